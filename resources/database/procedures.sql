@@ -1,0 +1,87 @@
+/* The stored procedures the application calls. CREATE OR ALTER, so that the build can apply a
+   newer version to a database that already holds data. */
+
+SET TERM ^ ;
+
+/* An object already stored for the logger keeps the user's name, description and mark; only the
+   logger's own name is refreshed. A new object starts unmarked. */
+CREATE OR ALTER PROCEDURE P_UPDATEOBIEKT_TEMP (
+  IDDEV INTEGER,
+  IDO_INDEV INTEGER,
+  NAZWA_DEV VARCHAR(20),
+  NAZWA_LONG VARCHAR(50),
+  OPIS VARCHAR(250),
+  REZI1 INTEGER)
+RETURNS (IDOBJ INTEGER)
+AS
+BEGIN
+  IDOBJ = NULL;
+  SELECT IDOB FROM OBIEKTY
+    WHERE IDDEV = :IDDEV AND IDO_INDEV = :IDO_INDEV
+    INTO :IDOBJ;
+  IF (IDOBJ IS NULL) THEN
+  BEGIN
+    IDOBJ = GEN_ID(GEN_OBIEKTY_ID, 1);
+    INSERT INTO OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, NAZWA_LONG, OPIS, REZI1, REZI2)
+      VALUES (:IDOBJ, :IDDEV, :IDO_INDEV, :NAZWA_DEV, :NAZWA_LONG, :OPIS, :REZI1, 0);
+  END
+  ELSE
+    UPDATE OBIEKTY SET NAZWA_DEV = :NAZWA_DEV WHERE IDOB = :IDOBJ;
+END^
+
+/* A measurement downloaded before is updated in place and keeps its mark: a re-import never
+   duplicates a row and is not an error. */
+CREATE OR ALTER PROCEDURE P_WYNIKI_UI (
+  IDOB INTEGER,
+  DATACZAS TIMESTAMP,
+  DANE1 FLOAT,
+  DANE2 FLOAT,
+  DANE3 INTEGER,
+  DANE4 INTEGER,
+  REZI1 INTEGER,
+  REZC VARCHAR(50))
+AS
+DECLARE VARIABLE OLD_ID INTEGER;
+BEGIN
+  OLD_ID = NULL;
+  SELECT IDWYN FROM WYNIKI
+    WHERE IDOB = :IDOB AND DATACZAS = :DATACZAS
+    INTO :OLD_ID;
+  IF (OLD_ID IS NULL) THEN
+    INSERT INTO WYNIKI (IDWYN, IDOB, DATACZAS, DANE1, DANE2, DANE3, DANE4, REZI1, REZC)
+      VALUES (GEN_ID(GEN_WYNIKI_ID, 1), :IDOB, :DATACZAS, :DANE1, :DANE2, :DANE3, :DANE4,
+              :REZI1, :REZC);
+  ELSE
+    UPDATE WYNIKI SET DANE1 = :DANE1, DANE2 = :DANE2, DANE3 = :DANE3, DANE4 = :DANE4,
+                      REZC = :REZC
+      WHERE IDWYN = :OLD_ID;
+END^
+
+/* SELE = 0 marks every object of the device, SELE = 1 clears them. */
+CREATE OR ALTER PROCEDURE P_SELECT_OBJECTS (IDDX INTEGER, SELE INTEGER)
+AS
+BEGIN
+  UPDATE OBIEKTY SET REZI2 = IIF(:SELE = 0, 1, 0) WHERE IDDEV = :IDDX;
+END^
+
+/* SELE = 0 marks every result of the object, SELE = 1 clears them. */
+CREATE OR ALTER PROCEDURE P_SELECT_WYNIKI (IDDX INTEGER, SELE INTEGER)
+AS
+BEGIN
+  UPDATE WYNIKI SET REZI1 = IIF(:SELE = 0, 1, 0) WHERE IDOB = :IDDX;
+END^
+
+/* Marks every result with DATA_OD <= DATACZAS < DATA_DO, and the objects owning them, so that
+   the marked results reach the report. Marks outside the range stay as they are. */
+CREATE OR ALTER PROCEDURE P_SELECTDATES (DATA_OD DATE, DATA_DO DATE)
+AS
+BEGIN
+  UPDATE WYNIKI SET REZI1 = 1
+    WHERE DATACZAS >= :DATA_OD AND DATACZAS < :DATA_DO;
+  UPDATE OBIEKTY O SET O.REZI2 = 1
+    WHERE EXISTS (SELECT 1 FROM WYNIKI W
+                  WHERE W.IDOB = O.IDOB AND W.DATACZAS >= :DATA_OD AND W.DATACZAS < :DATA_DO);
+END^
+
+SET TERM ; ^
+COMMIT;

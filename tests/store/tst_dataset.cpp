@@ -1,0 +1,263 @@
+// The data sets as the lists use them: fetching on demand, the current row, edits written by key
+// and committed, deletions moving to a neighbour, and the calculated Fahrenheit field.
+#include "store/MeasurementStore.h"
+#include "support/TestDatabase.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TstDataSet : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_file;
+    std::unique_ptr<MeasurementStore> m_store;
+    std::unique_ptr<Database> m_peer;
+
+    int peerInt(const QString& sql, const QVariantList& params = {})
+    {
+        QSqlQuery q(m_peer->connection());
+        q.prepare(sql);
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // Objects 1..n with names "O1".., results 10 per object unless told.
+    void fill(int objects, int resultsPerObject = 3)
+    {
+        Database& db = m_store->FDConnection1;
+        QSqlDatabase c = db.connection();
+        QVERIFY(c.transaction());
+        QSqlQuery q(c);
+        for (int o = 1; o <= objects; ++o) {
+            q.prepare(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) values (?, 14, ?, ?, 0)"));
+            q.bindValue(0, o);
+            q.bindValue(1, o);
+            q.bindValue(2, QStringLiteral("O%1").arg(o));
+            QVERIFY(q.exec());
+            for (int r = 0; r < resultsPerObject; ++r) {
+                q.prepare(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (?, ?, ?, 0)"));
+                q.bindValue(0, o);
+                q.bindValue(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(60 * r));
+                q.bindValue(2, 20.0 + r / 10.0);
+                QVERIFY(q.exec());
+            }
+        }
+        QVERIFY(c.commit());
+    }
+
+    DataSet& objects()
+    {
+        DataSet& ds = m_store->FDQObiekty;
+        ds.setStatement(MeasurementStore::ObjectsSortedStatement + QStringLiteral("NAZWA_DEV asc "));
+        ds.setParam(0, ThulDeviceId);
+        return ds;
+    }
+
+private slots:
+    void init()
+    {
+        m_file = std::make_unique<TestDatabase>();
+        QVERIFY(m_file->isValid());
+        m_store = std::make_unique<MeasurementStore>(QStringLiteral("main"));
+        m_store->openDatabase(m_file->path());
+        m_peer = std::make_unique<Database>(QStringLiteral("peer"));
+        m_peer->setDatabaseName(m_file->path());
+        m_peer->open();
+    }
+
+    void cleanup()
+    {
+        m_peer.reset();
+        m_store.reset();
+        m_file.reset();
+    }
+
+    void tablesOpenOnDeviceRow()
+    {
+        m_peer->exec(QStringLiteral("insert into VKDDEVICES (IDDEV, DEV_TYPE, NUMER_SER) values (3, 'ABC', 1)"));
+        m_store->openTables();
+        QCOMPARE(m_store->currentDeviceId(), 14);
+        QCOMPARE(m_store->FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt(), 0);
+        // All columns in table order.
+        QCOMPARE(m_store->FDTableKonfig.fieldNames(),
+            QStringList({ "IDD", "AKTYWNE_TRYBY", "PORT_COM", "REZC", "REZI1", "LANG", "REZI2", "REZI3", "REZC1" }));
+    }
+
+    void withoutDeviceRowTableStaysOnFirstRow()
+    {
+        m_peer->exec(QStringLiteral("insert into VKDDEVICES (IDDEV, DEV_TYPE, NUMER_SER) values (3, 'ABC', 1)"));
+        m_peer->exec(QStringLiteral("delete from VKDDEVICES where IDDEV = 14"));
+        m_store->openTables();
+        QCOMPARE(m_store->currentDeviceId(), 3);
+    }
+
+    void statementsAreExact()
+    {
+        QCOMPARE(MeasurementStore::ObjectsStatement, QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev"));
+        QCOMPARE(MeasurementStore::ResultsSortedStatement, QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by "));
+        DataSet& ds = objects();
+        QCOMPARE(ds.paramNames(), QStringList({ "IDdev" }));
+    }
+
+    void fetchesOnDemand()
+    {
+        fill(1, 1000);
+        DataSet& ds = m_store->FDQWyniki;
+        ds.setStatement(MeasurementStore::ResultsSortedStatement + QStringLiteral("DATACZAS asc "));
+        ds.setParam(QStringLiteral("IDOBJ"), 1);
+        QSignalSpy scrolled(&ds, &DataSet::afterScroll);
+        ds.open();
+        QCOMPARE(scrolled.count(), 1);
+        QCOMPARE(ds.currentRow(), 0);
+        QVERIFY(ds.rowCount() < 1000);
+        QVERIFY(ds.canFetchMore());
+        int seen = 1;
+        QDateTime previous = ds.fieldValue(QStringLiteral("DATACZAS")).toDateTime();
+        for (ds.next(); !ds.eof(); ds.next()) {
+            QDateTime t = ds.fieldValue(QStringLiteral("DATACZAS")).toDateTime();
+            QVERIFY(t > previous);
+            previous = t;
+            ++seen;
+        }
+        QCOMPARE(seen, 1000);
+        QCOMPARE(ds.rowCount(), 1000);
+        QVERIFY(!ds.canFetchMore());
+    }
+
+    void editPostWritesOneRowCommitted()
+    {
+        fill(3);
+        DataSet& ds = objects();
+        ds.open();
+        ds.setCurrentRow(1);
+        QCOMPARE(ds.fieldValue(QStringLiteral("NAZWA_DEV")).toString(), QStringLiteral("O2"));
+        QSignalSpy changed(&ds, &DataSet::rowChanged);
+        ds.edit();
+        ds.setFieldValue(QStringLiteral("REZI2"), 1);
+        ds.post();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(peerInt(QStringLiteral("select REZI2 from OBIEKTY where IDOB = 2")), 1);
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY where REZI2 = 1")), 1);
+        // Order and current row unchanged, nothing re-read.
+        QCOMPARE(ds.currentRow(), 1);
+        QCOMPARE(ds.value(0, QStringLiteral("NAZWA_DEV")).toString(), QStringLiteral("O1"));
+        QCOMPARE(ds.fieldValue(QStringLiteral("REZI2")).toInt(), 1);
+    }
+
+    void namesAreCutToColumnWidth_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QString sixty = QStringLiteral("Zażółć gęślą jaźń; \"cudzysłów\" 'apostrof' Съешь же ещё этих");
+        sixty = sixty.leftJustified(60, QLatin1Char('x'));
+        QTest::newRow("60 characters, Polish, Cyrillic, quotes") << sixty << sixty.left(50);
+        QTest::newRow("exactly 50") << QString(50, QLatin1Char('a')) << QString(50, QLatin1Char('a'));
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void namesAreCutToColumnWidth()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        fill(1);
+        DataSet& ds = objects();
+        ds.open();
+        ds.edit();
+        ds.setFieldValue(QStringLiteral("NAZWA_LONG"), typed);
+        ds.post();
+        QCOMPARE(ds.fieldValue(QStringLiteral("NAZWA_LONG")).toString(), stored);
+        QSqlQuery q(m_peer->connection());
+        QVERIFY(q.exec(QStringLiteral("select NAZWA_LONG from OBIEKTY where IDOB = 1")) && q.next());
+        QCOMPARE(q.value(0).toString(), stored);
+    }
+
+    void deleteMovesToNextOrPrevious()
+    {
+        fill(3);
+        DataSet& ds = objects();
+        ds.open();
+        ds.setCurrentRow(1);
+        m_peer->exec(QStringLiteral("delete from WYNIKI"));
+        QSignalSpy scrolled(&ds, &DataSet::afterScroll);
+        ds.deleteCurrent();
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY where IDOB = 2")), 0);
+        QCOMPARE(ds.rowCount(), 2);
+        QCOMPARE(ds.currentRow(), 1);
+        QCOMPARE(ds.fieldValue(QStringLiteral("NAZWA_DEV")).toString(), QStringLiteral("O3"));
+        QCOMPARE(scrolled.count(), 1);
+        // At the end, the previous row becomes current.
+        ds.deleteCurrent();
+        QCOMPARE(ds.fieldValue(QStringLiteral("NAZWA_DEV")).toString(), QStringLiteral("O1"));
+        ds.deleteCurrent();
+        QCOMPARE(ds.currentRow(), -1);
+        QVERIFY(ds.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.deleteCurrent());
+    }
+
+    void refusedDeleteKeepsRow()
+    {
+        fill(2);
+        DataSet& ds = objects();
+        ds.open();
+        // The object still has results: the database refuses, nothing is lost.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.deleteCurrent());
+        QCOMPARE(ds.rowCount(), 2);
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY")), 2);
+    }
+
+    void requiredColumnMustHaveValue()
+    {
+        fill(1);
+        DataSet& ds = objects();
+        ds.open();
+        ds.edit();
+        ds.setFieldValue(QStringLiteral("IDO_INDEV"), QVariant());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.post());
+        ds.cancel();
+        QCOMPARE(peerInt(QStringLiteral("select IDO_INDEV from OBIEKTY")), 1);
+        QCOMPARE(ds.fieldValue(QStringLiteral("IDO_INDEV")).toInt(), 1);
+    }
+
+    void fahrenheit_data()
+    {
+        QTest::addColumn<float>("celsius");
+        QTest::addColumn<double>("fahrenheit");
+        QTest::newRow("21.3") << 21.3f << 70.3;
+        QTest::newRow("36.6") << 36.6f << 97.9;
+        QTest::newRow("37.0") << 37.0f << 98.6;
+        QTest::newRow("0.0") << 0.0f << 32.0;
+        QTest::newRow("-17.8") << -17.8f << 0.0;
+        QTest::newRow("-20.1") << -20.1f << -4.2;
+        QTest::newRow("-40.0") << -40.0f << -40.0;
+        QTest::newRow("100.0") << 100.0f << 212.0;
+    }
+
+    void fahrenheit()
+    {
+        QFETCH(float, celsius);
+        QFETCH(double, fahrenheit);
+        m_peer->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV) values (1, 14, 1)"));
+        m_peer->exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2) values (1, current_timestamp, ?)"), { celsius });
+        DataSet& ds = m_store->FDQWyniki;
+        ds.setStatement(MeasurementStore::ResultsStatement);
+        ds.setParam(0, 1);
+        ds.open();
+        QVERIFY(ds.isCalculated(QStringLiteral("TempF")));
+        QCOMPARE(ds.fieldValue(QStringLiteral("TempF")).toDouble(), fahrenheit);
+        QCOMPARE(fahrenheitTenths(QVariant()), 32.0);
+    }
+
+    void openFailureLeavesDataSetClosed()
+    {
+        DataSet& ds = m_store->FDQObiekty;
+        ds.setStatement(QStringLiteral("select * from NO_SUCH_TABLE"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.open());
+        QVERIFY(!ds.isOpen());
+        QCOMPARE(ds.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataSet)
+#include "tst_dataset.moc"
