@@ -1,6 +1,11 @@
-#include <QApplication>
+// THULData: the program entry.
+#include "shell/MainUniTHUL.h"
+#include "shell/ThulApplication.h"
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    ThulApplication app(argc, argv);
+    TMainUniTHULForm MainUniTHULForm;
+    MainUniTHULForm.show();
+    return app.exec();
 }

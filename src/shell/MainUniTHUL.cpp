@@ -1,0 +1,284 @@
+#include "shell/MainUniTHUL.h"
+
+#include "localization/LanguageNumber.h"
+#include "shell/ErrorBox.h"
+#include "shell/FormStorage.h"
+#include "shell/SpreadsheetProbe.h"
+#include "store/DataSetModel.h"
+#include "store/DisplayFormat.h"
+#include "store/MeasurementStore.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableView>
+
+// The busy pointer while a database command runs.
+class CursorBusyIndicator : public BusyIndicator {
+public:
+    void beginBusy() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void endBusy() override { QApplication::restoreOverrideCursor(); }
+};
+
+TMainUniTHULForm::TMainUniTHULForm(const QString& programPath, const QString& settingsPath, QWidget* parent)
+    : QMainWindow(parent)
+    , ProgramPath(programPath)
+    , m_store(std::make_unique<MeasurementStore>())
+    , m_busy(std::make_unique<CursorBusyIndicator>())
+    , m_settingsPath(settingsPath.isEmpty() ? FormStorage::defaultPath() : settingsPath)
+{
+    m_store->FDConnection1.setBusyIndicator(m_busy.get());
+    buildWindow();
+
+    connect(&m_store->FDQObiekty, &DataSet::afterScroll, this, &TMainUniTHULForm::FDQObiektyAfterScroll);
+    // The grids and their data sets share one current row.
+    for (auto [view, ds] : { std::pair { JvDBUGTempObjects, &m_store->FDQObiekty }, std::pair { JvDBUGTemp_details, &m_store->FDQWyniki } }) {
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [ds](const QModelIndex& current) {
+                if (current.isValid() && ds->isOpen() && current.row() != ds->currentRow())
+                    ds->setCurrentRow(current.row());
+            });
+        connect(ds, &DataSet::afterScroll, view, [view, ds] {
+            int row = ds->currentRow();
+            if (row >= 0 && view->currentIndex().row() != row)
+                view->setCurrentIndex(view->model()->index(row, 0));
+        });
+    }
+    connect(LangFlagsCombo1, &QComboBox::activated, this, [this] { LangFlagsCombo1ChangeLanguage(); });
+    setDataCommandsEnabled(false);
+}
+
+TMainUniTHULForm::~TMainUniTHULForm()
+{
+    // The grids' models go before the data sets they show.
+    JvDBUGTempObjects->setModel(nullptr);
+    JvDBUGTemp_details->setModel(nullptr);
+}
+
+QList<QWidget*> TMainUniTHULForm::dataControls() const
+{
+    return { ButtonConnect, btnRaport, btnExportPDF, JvBitBtn1, btnExportXLS, btnSelectDate,
+        JvBitBtn6, JvBitBtn7, JvBitBtn8, JvDBUGTempObjects, JvDBUGTemp_details };
+}
+
+void TMainUniTHULForm::setDataCommandsEnabled(bool enabled)
+{
+    for (QAction* a : { actChart, actMyname, actDelRekord, actDelObject })
+        a->setEnabled(enabled);
+    for (QWidget* w : dataControls())
+        w->setEnabled(enabled);
+}
+
+void TMainUniTHULForm::showError(const QString& message)
+{
+    showErrorBox(this, message);
+}
+
+int TMainUniTHULForm::RGjednostkaTIndex() const
+{
+    return RGjednostkaTItems->checkedId();
+}
+
+void TMainUniTHULForm::setRGjednostkaTIndex(int index)
+{
+    QAbstractButton* item = RGjednostkaTItems->button(index);
+    if (!item || item->isChecked())
+        return;
+    item->setChecked(true);
+    // Setting the index acts like a click, so a stored Fahrenheit choice switches the list.
+    RGjednostkaTClick();
+}
+
+void TMainUniTHULForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+
+    FormStorage storage(m_settingsPath);
+    try {
+        MainWindowSettings s = storage.load();
+        if (s.geometry.isValid()) {
+            resize(s.geometry.size());
+            move(s.geometry.topLeft());
+        }
+        if (s.windowState == MainWindowSettings::WindowState::Maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        dtpDataOd->setDate(s.dateFrom);
+        dtpDataDo->setDate(s.dateTo);
+        centralWidget()->layout()->activate();
+        tsTemp->layout()->activate();
+        Splitter2->setSizes({ s.panel8Width, qMax(1, Splitter2->width() - s.panel8Width - Splitter2->handleWidth()) });
+        setRGjednostkaTIndex(s.temperatureScale);
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+    // Queued, so that the window is painted before the database is opened.
+    QMetaObject::invokeMethod(this, &TMainUniTHULForm::FormShow, Qt::QueuedConnection);
+}
+
+void TMainUniTHULForm::FormShow()
+{
+    if (ProgramPath.isEmpty())
+        ProgramPath = QCoreApplication::applicationDirPath();
+    if (!ProgramPath.endsWith(QLatin1Char('/')))
+        ProgramPath += QLatin1Char('/');
+    FlagaJest = false;
+
+    // Without its database the window still offers what needs none (language, contact).
+    try {
+        m_store->openDatabase(ProgramPath + Database::FileName);
+        m_store->openTables();
+        m_databaseReady = true;
+        setDataCommandsEnabled(true);
+        RefreshObjects(QString());
+    } catch (const ThulError& e) {
+        if (!m_databaseReady)
+            m_store->FDConnection1.close();
+        showError(e.message());
+    }
+
+    if (m_databaseReady) {
+        int stored = m_store->FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
+        // A stored position that no longer exists selects nothing, which counts as English.
+        LangFlagsCombo1->setCurrentIndex(stored >= 0 && stored < LangFlagsCombo1->count() ? stored : -1);
+        if (LangFlagsCombo1->currentIndex() < 0)
+            LangFlagsCombo1->setCurrentIndex(0);
+        try {
+            LangFlagsCombo1ChangeLanguage();
+        } catch (const ThulError& e) {
+            showError(e.message());
+        }
+    }
+
+    IsOpenOffExport = hasDesktopHandler(CalcMimeType);
+    IsExcelExport = hasDesktopHandler(ExcelMimeType);
+}
+
+int TMainUniTHULForm::GetActLangNbr() const
+{
+    return languageNumberForIsoCode(LangFlagsCombo1->currentData().toString());
+}
+
+void TMainUniTHULForm::LangFlagsCombo1ChangeLanguage()
+{
+    if (m_databaseReady) {
+        DataSet& konfig = m_store->FDTableKonfig;
+        konfig.edit();
+        konfig.setFieldValue(QStringLiteral("LANG"), qMax(0, LangFlagsCombo1->currentIndex()));
+        konfig.post();
+    }
+    languageBanners[GetActLangNbr()]->raise();
+    // Raising reorders the children, so walk a copy taken before.
+    const QObjectList components = Panel1->children();
+    for (QObject* child : components) {
+        auto* l = qobject_cast<QLabel*>(child);
+        if (l && l->pixmap().isNull() && l->property("tag").toInt() == 11)
+            l->raise();
+    }
+    // Windowed controls always stay in front of pictures and labels.
+    Shape3->raise();
+    for (QObject* child : components) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !qobject_cast<QLabel*>(w) && w != JvGradient1 && w != Shape3)
+            w->raise();
+    }
+    ButtonConnect->setFocus();
+}
+
+void TMainUniTHULForm::Timer1Timer()
+{
+    if (FlagaJest)
+        return;
+    LabFV->setText(QStringLiteral(" "));
+    LabSN->setText(QStringLiteral(" "));
+    LabNazwa->setText(QStringLiteral(" "));
+}
+
+void TMainUniTHULForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Image1->setVisible(frameGeometry().width() > 1700);
+    placeTopRightControls();
+}
+
+void TMainUniTHULForm::closeEvent(QCloseEvent* event)
+{
+    MainWindowSettings s;
+    if (isMaximized())
+        s.windowState = MainWindowSettings::WindowState::Maximized;
+    else if (isMinimized())
+        s.windowState = MainWindowSettings::WindowState::Minimized;
+    QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.geometry = normal;
+    s.dateFrom = dtpDataOd->date();
+    s.dateTo = dtpDataDo->date();
+    s.panel8Width = Panel8->width();
+    s.temperatureScale = RGjednostkaTIndex();
+    try {
+        FormStorage(m_settingsPath).save(s);
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainUniTHULForm::FormClose()
+{
+}
+
+void TMainUniTHULForm::RefreshObjects(const QString& SortClause)
+{
+    DataSet& ds = m_store->FDQObiekty;
+    ds.close();
+    ds.clearStatement();
+    QString clause = SortClause.isEmpty() ? LastSortString[0] : SortClause;
+    ds.setStatement(clause.isEmpty() ? MeasurementStore::ObjectsStatement
+                                     : MeasurementStore::ObjectsSortedStatement + clause);
+    ds.setParam(0, m_store->currentDeviceId());
+    ds.open();
+    LastSortString[0] = clause;
+    RefreshResults(QString());
+}
+
+void TMainUniTHULForm::RefreshResults(const QString& SortClause)
+{
+    DataSet& ds = m_store->FDQWyniki;
+    ds.close();
+    ds.clearStatement();
+    QString clause = SortClause.isEmpty() ? LastSortString[2] : SortClause;
+    ds.setStatement(clause.isEmpty() ? MeasurementStore::ResultsStatement
+                                     : MeasurementStore::ResultsSortedStatement + clause);
+    QVariant object = m_store->FDQObiekty.fieldValue(QStringLiteral("IDOB"));
+    ds.setParam(0, object.isValid() ? object.toInt() : 0);
+    ds.open();
+    LastSortString[2] = clause;
+}
+
+void TMainUniTHULForm::FDQObiektyAfterScroll()
+{
+    if (m_databaseReady)
+        RefreshResults(QString());
+}
+
+void TMainUniTHULForm::RGjednostkaTClick()
+{
+    int index = RGjednostkaTIndex();
+    if (index == 0)
+        m_resultsModel->setColumnField(2, QStringLiteral("DANE2"),
+            [](const QVariant& v) { return formatTenths(v.toDouble(), QStringLiteral("°C")); });
+    else if (index == 1)
+        m_resultsModel->setColumnField(2, QStringLiteral("TempF"),
+            [](const QVariant& v) { return formatTenths(v.toDouble(), QStringLiteral("°F")); });
+}

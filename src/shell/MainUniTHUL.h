@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class MeasurementStore;
+class DataSetModel;
+
+// The application's one main window: every command starts here. Handlers keep the names the
+// rest of the system knows them by and hand the work to the unit of their subsystem.
+class TMainUniTHULForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // settingsPath: the INI file of the window settings; empty means the user's default.
+    // programPath: the folder holding the database and the other files, ending with '/'; empty
+    // means the folder of the executable.
+    explicit TMainUniTHULForm(const QString& programPath = QString(),
+        const QString& settingsPath = QString(), QWidget* parent = nullptr);
+    ~TMainUniTHULForm() override;
+
+    // Private state shared with the other subsystems.
+    QString ProgramPath;
+    QByteArray USBPortSerial;
+    bool FlagaJest = false;
+    QByteArray DevFirmWare;
+    std::array<QByteArray, 100> ListaPPDev;
+    bool FlSelect_OT = false;
+    bool FlSelect_WT = false;
+    std::array<QString, 4> LastSortString;
+    bool IsExcelExport = false;
+    bool IsOpenOffExport = false;
+
+    MeasurementStore& store() { return *m_store; }
+    bool databaseReady() const { return m_databaseReady; }
+    QString settingsPath() const { return m_settingsPath; }
+
+    // Language number 0..6 of the language selected in the flags combo.
+    int GetActLangNbr() const;
+
+    void FormShow();
+    void Timer1Timer();
+    void FormClose();
+    void RefreshObjects(const QString& SortClause);
+    void RefreshResults(const QString& SortClause);
+    void FDQObiektyAfterScroll();
+    void LangFlagsCombo1ChangeLanguage();
+    void RGjednostkaTClick();
+
+    // Widgets, by their component names.
+    QWidget* Panel1 = nullptr;
+    QWidget* JvGradient1 = nullptr;
+    std::array<QLabel*, 7> languageBanners {}; // imgEN, imgPL, imgDE, imgFR, imgES, imgRU, imgIT
+    QLabel* Image1 = nullptr;
+    QFrame* Shape3 = nullptr;
+    QLabel *Label1 = nullptr, *LabNazwa = nullptr, *Label3 = nullptr, *LabSN = nullptr;
+    QLabel *Label4 = nullptr, *LabFV = nullptr, *Label5 = nullptr, *Label6 = nullptr;
+    QPushButton* ButtonConnect = nullptr;
+    QPushButton* btnRaport = nullptr;
+    QPushButton* btnExportPDF = nullptr;
+    QPushButton* JvBitBtn1 = nullptr;
+    QPushButton* btnExportXLS = nullptr;
+    QPushButton* btnSelectDate = nullptr;
+    QDateEdit* dtpDataOd = nullptr;
+    QDateEdit* dtpDataDo = nullptr;
+    QComboBox* LangFlagsCombo1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QGroupBox* RGjednostkaT = nullptr;
+    QButtonGroup* RGjednostkaTItems = nullptr;
+    QWidget* Panel2 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tsTemp = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    QWidget *Panel8 = nullptr, *Panel9 = nullptr, *Panel5 = nullptr, *Panel4 = nullptr;
+    QPushButton *JvBitBtn6 = nullptr, *JvBitBtn7 = nullptr, *JvBitBtn8 = nullptr;
+    QTableView* JvDBUGTempObjects = nullptr;
+    QTableView* JvDBUGTemp_details = nullptr;
+    QAction *actChart = nullptr, *actMyname = nullptr, *actDelRekord = nullptr, *actDelObject = nullptr;
+    QMenu* PopABobjectT = nullptr;
+    QMenu* PopABresult = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    int RGjednostkaTIndex() const;
+    void setRGjednostkaTIndex(int index);
+
+    // Commands that need the database; disabled while it is not open.
+    QList<QWidget*> dataControls() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildTopPanel();
+    void buildLowerPanel();
+    void buildActions();
+    void placeTopRightControls();
+    void setDataCommandsEnabled(bool enabled);
+    void showError(const QString& message);
+
+    std::unique_ptr<MeasurementStore> m_store;
+    std::unique_ptr<class CursorBusyIndicator> m_busy;
+    DataSetModel* m_objectsModel = nullptr;
+    DataSetModel* m_resultsModel = nullptr;
+    QString m_settingsPath;
+    bool m_shown = false;
+    bool m_databaseReady = false;
+    bool m_settingsSaved = false;
+};
