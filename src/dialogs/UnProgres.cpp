@@ -1,0 +1,54 @@
+#include "UnProgres.h"
+
+#include "DialogLook.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+QLabel* statusLabel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(8, 24, 397, 23);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+}
+
+TProgresForm::TProgresForm(QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("ProgresForm"));
+    DialogLook::prepareWindow(this, QSize(413, 108));
+    Shape1 = new TShape(this, DialogLook::frameColour, DialogLook::framePenWidth);
+
+    LabSearch = statusLabel(this, QStringLiteral("LabSearch"));
+    LabNodevice = statusLabel(this, QStringLiteral("LabNodevice"));
+    LabImport = statusLabel(this, QStringLiteral("LabImport"));
+    LabError = statusLabel(this, QStringLiteral("LabError"));
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(40, 66, 333, 31);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    applyDesignTexts();
+}
+
+void TProgresForm::applyDesignTexts()
+{
+    LabSearch->setText(QStringLiteral("Searching"));
+    LabNodevice->setText(QStringLiteral("Device not connected"));
+    LabImport->setText(QStringLiteral("Importing data"));
+    LabError->setText(QStringLiteral("Import error"));
+}
+
+void TProgresForm::showEvent(QShowEvent* event)
+{
+    DialogLook::centreOn(this, parentWidget());
+    QWidget::showEvent(event);
+}

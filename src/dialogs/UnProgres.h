@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class TShape;
+
+// The progress window of the import: a status line and a bar, shown without blocking and on
+// top of everything. Its user keeps one status label visible, sets the bar (0..100), calls
+// show(), pumps the event queue after each change and calls hide() at the end. Nothing here
+// resets what the user left in it.
+class TProgresForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TProgresForm(QWidget* mainWindow);
+
+    QLabel* LabSearch;
+    QLabel* LabNodevice;
+    QLabel* LabImport;
+    QLabel* LabError;
+    QProgressBar* ProgressBar1;
+    TShape* Shape1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyDesignTexts();
+};
