@@ -6,6 +6,7 @@
 #include "shell/SpreadsheetProbe.h"
 #include "store/DataSetModel.h"
 #include "store/DisplayFormat.h"
+#include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 
 #include <QApplication>
@@ -33,13 +34,13 @@ TMainUniTHULForm::TMainUniTHULForm(const QString& programPath, const QString& se
     : QMainWindow(parent)
     , ProgramPath(programPath)
     , m_store(std::make_unique<MeasurementStore>())
+    , m_lists(std::make_unique<MeasurementLists>(*m_store))
     , m_busy(std::make_unique<CursorBusyIndicator>())
     , m_settingsPath(settingsPath.isEmpty() ? FormStorage::defaultPath() : settingsPath)
 {
     m_store->FDConnection1.setBusyIndicator(m_busy.get());
     buildWindow();
 
-    connect(&m_store->FDQObiekty, &DataSet::afterScroll, this, &TMainUniTHULForm::FDQObiektyAfterScroll);
     // The grids and their data sets share one current row.
     for (auto [view, ds] : { std::pair { JvDBUGTempObjects, &m_store->FDQObiekty }, std::pair { JvDBUGTemp_details, &m_store->FDQWyniki } }) {
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -54,6 +55,7 @@ TMainUniTHULForm::TMainUniTHULForm(const QString& programPath, const QString& se
         });
     }
     connect(LangFlagsCombo1, &QComboBox::activated, this, [this] { LangFlagsCombo1ChangeLanguage(); });
+    connectListHandlers();
     setDataCommandsEnabled(false);
 }
 
@@ -240,36 +242,12 @@ void TMainUniTHULForm::FormClose()
 
 void TMainUniTHULForm::RefreshObjects(const QString& SortClause)
 {
-    DataSet& ds = m_store->FDQObiekty;
-    ds.close();
-    ds.clearStatement();
-    QString clause = SortClause.isEmpty() ? LastSortString[0] : SortClause;
-    ds.setStatement(clause.isEmpty() ? MeasurementStore::ObjectsStatement
-                                     : MeasurementStore::ObjectsSortedStatement + clause);
-    ds.setParam(0, m_store->currentDeviceId());
-    ds.open();
-    LastSortString[0] = clause;
-    RefreshResults(QString());
+    m_lists->RefreshObjects(SortClause);
 }
 
 void TMainUniTHULForm::RefreshResults(const QString& SortClause)
 {
-    DataSet& ds = m_store->FDQWyniki;
-    ds.close();
-    ds.clearStatement();
-    QString clause = SortClause.isEmpty() ? LastSortString[2] : SortClause;
-    ds.setStatement(clause.isEmpty() ? MeasurementStore::ResultsStatement
-                                     : MeasurementStore::ResultsSortedStatement + clause);
-    QVariant object = m_store->FDQObiekty.fieldValue(QStringLiteral("IDOB"));
-    ds.setParam(0, object.isValid() ? object.toInt() : 0);
-    ds.open();
-    LastSortString[2] = clause;
-}
-
-void TMainUniTHULForm::FDQObiektyAfterScroll()
-{
-    if (m_databaseReady)
-        RefreshResults(QString());
+    m_lists->RefreshResults(SortClause);
 }
 
 void TMainUniTHULForm::RGjednostkaTClick()

@@ -20,6 +20,23 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class MeasurementStore;
+class TFormEditName;
+class TWykresForm;
+class TProgresForm;
+class TPytForm;
+class TInfoForm;
+class TFormKontakt;
+
+// The windows created after the main window, reached through their single instances.
+struct SharedWindows {
+    TFormEditName* FormEditName = nullptr;
+    TWykresForm* WykresForm = nullptr;
+    TProgresForm* ProgresForm = nullptr;
+    TPytForm* PytForm = nullptr;
+    TInfoForm* InfoForm = nullptr;
+    TFormKontakt* FormKontakt = nullptr;
+};
+class MeasurementLists;
 class DataSetModel;
 
 // The application's one main window: every command starts here. Handlers keep the names the
@@ -41,13 +58,12 @@ public:
     bool FlagaJest = false;
     QByteArray DevFirmWare;
     std::array<QByteArray, 100> ListaPPDev;
-    bool FlSelect_OT = false;
-    bool FlSelect_WT = false;
-    std::array<QString, 4> LastSortString;
     bool IsExcelExport = false;
     bool IsOpenOffExport = false;
 
     MeasurementStore& store() { return *m_store; }
+    // The lists' state (LastSortString, FlSelect_OT, FlSelect_WT) and their commands.
+    MeasurementLists& lists() { return *m_lists; }
     bool databaseReady() const { return m_databaseReady; }
     QString settingsPath() const { return m_settingsPath; }
 
@@ -59,9 +75,23 @@ public:
     void FormClose();
     void RefreshObjects(const QString& SortClause);
     void RefreshResults(const QString& SortClause);
-    void FDQObiektyAfterScroll();
     void LangFlagsCombo1ChangeLanguage();
     void RGjednostkaTClick();
+
+    void setWindows(const SharedWindows& windows) { m_windows = windows; }
+    const SharedWindows& windows() const { return m_windows; }
+
+    // Lists: title clicks (sorting, then the mark column), cell clicks, marking by date.
+    void gridTitleClicked(QTableView* grid, int column);
+    bool jvdbGrHresultsCheckIfBooleanField(const QString& field, int tag) const;
+    void jvdbGrHobjectsCellClick(const QModelIndex& index);
+    void jvdbGrHresultsCellClick(const QModelIndex& index);
+    void btnSelectDateClick();
+    // Renaming and deletion.
+    void actMynameExecute();
+    void actDelRekordExecute();
+    void actDelObjectExecute();
+    void BitBtn1Click();
 
     // Widgets, by their component names.
     QWidget* Panel1 = nullptr;
@@ -115,12 +145,22 @@ private:
     void placeTopRightControls();
     void setDataCommandsEnabled(bool enabled);
     void showError(const QString& message);
+    void connectListHandlers();
+    // Runs a handler; an error it raises ends it and shows the standard error box.
+    template <class F> void guarded(F&& handler);
 
     std::unique_ptr<MeasurementStore> m_store;
+    std::unique_ptr<MeasurementLists> m_lists;
     std::unique_ptr<class CursorBusyIndicator> m_busy;
     DataSetModel* m_objectsModel = nullptr;
     DataSetModel* m_resultsModel = nullptr;
     QString m_settingsPath;
+    SharedWindows m_windows;
+    struct GridSort {
+        int column = -1;
+        bool ascending = true;
+    };
+    GridSort m_objectsSort, m_resultsSort;
     bool m_shown = false;
     bool m_databaseReady = false;
     bool m_settingsSaved = false;

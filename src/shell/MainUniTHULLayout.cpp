@@ -319,14 +319,14 @@ void TMainUniTHULForm::buildLowerPanel()
         bar->setMinimumWidth(1);
         auto* l = new QHBoxLayout(bar);
         l->setSizeConstraint(QLayout::SetNoConstraint);
-        l->setContentsMargins(8, 5, 8, 5);
-        l->setSpacing(12);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
         return bar;
     };
     auto barButton = [](QWidget* bar, const char* name, QAction* a) {
         auto* b = new QPushButton(bar);
         b->setObjectName(QLatin1String(name));
-        b->setFixedSize(210, 40);
+        b->setFixedSize(230, 50);
         b->setIconSize(QSize(24, 24));
         bindButton(b, a);
         static_cast<QHBoxLayout*>(bar->layout())->addWidget(b);
@@ -368,8 +368,8 @@ void TMainUniTHULForm::buildLowerPanel()
     Splitter2->setSizes({ 572, ClientWidth - 572 - 7 });
 
     // The lists show the two list queries.
-    auto isCheckBox = [](const DataSet& ds, const QString& field) {
-        return ds.fieldTag(field) == CheckBoxFieldTag;
+    auto isCheckBox = [this](const DataSet& ds, const QString& field) {
+        return jvdbGrHresultsCheckIfBooleanField(field, ds.fieldTag(field));
     };
     m_objectsModel = new DataSetModel(m_store->FDQObiekty, this);
     m_objectsModel->setCheckBoxTest(isCheckBox);

@@ -1,11 +1,11 @@
-// THULData: the program entry.
-#include "shell/MainUniTHUL.h"
+// The program entry: the seven windows, then the message loop.
+#include "shell/THULData.h"
 #include "shell/ThulApplication.h"
 
 int main(int argc, char** argv)
 {
     ThulApplication app(argc, argv);
-    TMainUniTHULForm MainUniTHULForm;
-    MainUniTHULForm.show();
+    THULData windows;
+    windows.MainUniTHULForm.show();
     return app.exec();
 }

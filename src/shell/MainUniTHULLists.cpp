@@ -1,0 +1,138 @@
+// The main window's handlers for the two lists, renaming and deletion. The work itself is done by
+// MeasurementLists; here are the questions, the dialogs and what the grids show.
+#include "shell/MainUniTHUL.h"
+
+#include "dialogs/ModalResult.h"
+#include "dialogs/UEditMyName.h"
+#include "dialogs/UnKontakt.h"
+#include "dialogs/UnPytanie.h"
+#include "shell/ErrorBox.h"
+#include "store/DataSetModel.h"
+#include "store/MeasurementLists.h"
+#include "store/MeasurementStore.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+template <class F>
+void TMainUniTHULForm::guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+}
+
+void TMainUniTHULForm::connectListHandlers()
+{
+    for (QTableView* grid : { JvDBUGTempObjects, JvDBUGTemp_details }) {
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this, grid](int column) { guarded([&] { gridTitleClicked(grid, column); }); });
+    }
+    connect(JvDBUGTempObjects, &QTableView::clicked, this,
+        [this](const QModelIndex& i) { guarded([&] { jvdbGrHobjectsCellClick(i); }); });
+    connect(JvDBUGTemp_details, &QTableView::clicked, this,
+        [this](const QModelIndex& i) { guarded([&] { jvdbGrHresultsCellClick(i); }); });
+    connect(btnSelectDate, &QPushButton::clicked, this, [this] { guarded([this] { btnSelectDateClick(); }); });
+    connect(actMyname, &QAction::triggered, this, [this] { guarded([this] { actMynameExecute(); }); });
+    connect(actDelRekord, &QAction::triggered, this, [this] { guarded([this] { actDelRekordExecute(); }); });
+    connect(actDelObject, &QAction::triggered, this, [this] { guarded([this] { actDelObjectExecute(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+}
+
+bool TMainUniTHULForm::jvdbGrHresultsCheckIfBooleanField(const QString&, int tag) const
+{
+    return tag == CheckBoxFieldTag;
+}
+
+void TMainUniTHULForm::gridTitleClicked(QTableView* grid, int column)
+{
+    auto* model = static_cast<DataSetModel*>(grid->model());
+    if (!model || column < 0 || column >= model->columns().size())
+        return;
+    bool objects = grid == JvDBUGTempObjects;
+    GridSort& sort = objects ? m_objectsSort : m_resultsSort;
+    QString field = model->columns().at(column).field;
+
+    if (model->dataSet().isCalculated(field)) {
+        // A calculated field has no column in the database to order by.
+        QApplication::beep();
+        return;
+    }
+    bool ascending = sort.column == column ? !sort.ascending : true;
+    bool sorted = objects ? m_lists->jvdbGrHobjectsUserSort(field, ascending)
+                          : m_lists->jvdbWynikiUserSort(field, ascending);
+    if (sorted) {
+        sort.column = column;
+        sort.ascending = ascending;
+        grid->horizontalHeader()->setSortIndicatorShown(true);
+        grid->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    if (objects)
+        m_lists->JvDBUGTempObjectsTitleBtnClick(column);
+    else
+        m_lists->JvDBUGTemp_detailsTitleBtnClick(column);
+}
+
+void TMainUniTHULForm::jvdbGrHobjectsCellClick(const QModelIndex& index)
+{
+    // The click selected the row; only the mark column goes on to toggle.
+    QPoint at = JvDBUGTempObjects->viewport()->mapFromGlobal(QCursor::pos());
+    int column = index.isValid() ? index.column() : JvDBUGTempObjects->columnAt(at.x());
+    if (column == 0)
+        m_lists->toggleObjectMark();
+}
+
+void TMainUniTHULForm::jvdbGrHresultsCellClick(const QModelIndex& index)
+{
+    QPoint at = JvDBUGTemp_details->viewport()->mapFromGlobal(QCursor::pos());
+    int column = index.isValid() ? index.column() : JvDBUGTemp_details->columnAt(at.x());
+    if (column == 0)
+        m_lists->toggleResultMark();
+}
+
+void TMainUniTHULForm::btnSelectDateClick()
+{
+    m_lists->btnSelectDateClick(dtpDataOd->date(), dtpDataDo->date());
+}
+
+void TMainUniTHULForm::actMynameExecute()
+{
+    if (!m_lists->hasCurrentObject())
+        throw ThulError(QStringLiteral("There is no object to rename: the object list is empty."));
+    TFormEditName* dialog = m_windows.FormEditName;
+    dialog->move(QCursor::pos());
+    dialog->Edit1->setText(m_lists->currentObjectName());
+    if (dialog->exec() != mrOk)
+        return;
+    m_lists->renameCurrentObject(dialog->Edit1->text());
+}
+
+void TMainUniTHULForm::actDelRekordExecute()
+{
+    m_windows.PytForm->NumerKomunikatu = 1;
+    if (m_windows.PytForm->exec() != mrOk)
+        return;
+    m_lists->deleteMarkedResults();
+}
+
+void TMainUniTHULForm::actDelObjectExecute()
+{
+    if (!m_lists->hasCurrentObject())
+        throw ThulError(QStringLiteral("There is no object to delete: the object list is empty."));
+    m_windows.PytForm->NumerKomunikatu = 2;
+    if (m_windows.PytForm->exec() != mrOk)
+        return;
+    m_lists->deleteCurrentObject();
+}
+
+void TMainUniTHULForm::BitBtn1Click()
+{
+    m_windows.FormKontakt->exec();
+}

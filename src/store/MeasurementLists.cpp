@@ -1,0 +1,184 @@
+#include "store/MeasurementLists.h"
+
+MeasurementLists::MeasurementLists(MeasurementStore& store)
+    : m_store(store)
+{
+    QObject::connect(&m_store.FDQObiekty, &DataSet::afterScroll, &m_store.FDQObiekty,
+        [this] { FDQObiektyAfterScroll(); });
+}
+
+void MeasurementLists::FDQObiektyAfterScroll()
+{
+    // The result list follows the current object; a failed open of the objects re-reads nothing.
+    if (m_store.FDQObiekty.isOpen())
+        RefreshResults(QString());
+}
+
+void MeasurementLists::RefreshObjects(const QString& SortClause)
+{
+    DataSet& ds = m_store.FDQObiekty;
+    ds.close();
+    ds.clearStatement();
+    QString clause = SortClause.isEmpty() ? LastSortString[0] : SortClause;
+    ds.setStatement(clause.isEmpty() ? MeasurementStore::ObjectsStatement
+                                     : MeasurementStore::ObjectsSortedStatement + clause);
+    ds.setParam(0, m_store.currentDeviceId());
+    ds.open();
+    LastSortString[0] = clause;
+    RefreshResults(QString());
+}
+
+void MeasurementLists::RefreshResults(const QString& SortClause)
+{
+    DataSet& ds = m_store.FDQWyniki;
+    ds.close();
+    ds.clearStatement();
+    QString clause = SortClause.isEmpty() ? LastSortString[2] : SortClause;
+    ds.setStatement(clause.isEmpty() ? MeasurementStore::ResultsStatement
+                                     : MeasurementStore::ResultsSortedStatement + clause);
+    QVariant object = m_store.FDQObiekty.fieldValue(QStringLiteral("IDOB"));
+    ds.setParam(0, object.isValid() ? object.toInt() : 0);
+    ds.open();
+    LastSortString[2] = clause;
+}
+
+QString MeasurementLists::sortClause(const QString& field, bool ascending)
+{
+    return field + (ascending ? QStringLiteral(" asc ") : QStringLiteral(" desc "));
+}
+
+bool MeasurementLists::jvdbGrHobjectsUserSort(const QString& field, bool ascending)
+{
+    if (field == ObjectMarkField)
+        return false;
+    RefreshObjects(sortClause(field, ascending));
+    return true;
+}
+
+bool MeasurementLists::jvdbWynikiUserSort(const QString& field, bool ascending)
+{
+    if (field == ResultMarkField)
+        return false;
+    RefreshResults(sortClause(field, ascending));
+    return true;
+}
+
+void MeasurementLists::JvDBUGTempObjectsTitleBtnClick(int column)
+{
+    if (column != 0)
+        return;
+    StoredProc& p = m_store.FDSP_SelectObj;
+    p.setParam(0, m_store.currentDeviceId());
+    p.setParam(1, FlSelect_OT ? 1 : 0);
+    p.execute();
+    RefreshObjects(QString());
+    // Only after the refresh: a failure sends the same value again next time.
+    FlSelect_OT = !FlSelect_OT;
+}
+
+void MeasurementLists::JvDBUGTemp_detailsTitleBtnClick(int column)
+{
+    if (column != 0)
+        return;
+    QVariant object = m_store.FDQWyniki.fieldValue(QStringLiteral("IDOB"));
+    StoredProc& p = m_store.FDSP_SelectWyn;
+    p.setParam(0, object.isValid() ? object.toInt() : 0);
+    p.setParam(1, FlSelect_WT ? 1 : 0);
+    p.execute();
+    RefreshResults(QString());
+    FlSelect_WT = !FlSelect_WT;
+}
+
+void MeasurementLists::toggleMark(DataSet& ds, const QString& field)
+{
+    QVariant mark = ds.fieldValue(field);
+    ds.edit();
+    ds.setFieldValue(field, 1 - (mark.isNull() ? 0 : mark.toInt()));
+    try {
+        ds.post();
+    } catch (...) {
+        ds.cancel();
+        throw;
+    }
+}
+
+void MeasurementLists::toggleObjectMark()
+{
+    toggleMark(m_store.FDQObiekty, ObjectMarkField);
+}
+
+void MeasurementLists::toggleResultMark()
+{
+    toggleMark(m_store.FDQWyniki, ResultMarkField);
+}
+
+void MeasurementLists::btnSelectDateClick(const QDate& from, const QDate& to)
+{
+    StoredProc& p = m_store.FDSP_Markdate;
+    p.setParam(0, from);
+    p.setParam(1, to.addDays(1));
+    p.execute();
+    RefreshObjects(QString());
+}
+
+bool MeasurementLists::hasCurrentObject() const
+{
+    const DataSet& ds = m_store.FDQObiekty;
+    return ds.isOpen() && ds.currentRow() >= 0;
+}
+
+QString MeasurementLists::currentObjectName() const
+{
+    return m_store.FDQObiekty.fieldValue(QStringLiteral("NAZWA_LONG")).toString();
+}
+
+void MeasurementLists::renameCurrentObject(const QString& name)
+{
+    DataSet& ds = m_store.FDQObiekty;
+    ds.edit();
+    // Empty stays empty text, never NULL: the user's name is what was typed.
+    ds.setFieldValue(QStringLiteral("NAZWA_LONG"), name.isNull() ? QString(QLatin1String("")) : name);
+    try {
+        ds.post();
+    } catch (...) {
+        ds.cancel();
+        throw;
+    }
+}
+
+void MeasurementLists::deleteMarkedResults()
+{
+    DataSet& ds = m_store.FDQWyniki;
+    if (!ds.isOpen())
+        return;
+    ds.first();
+    while (!ds.eof() && ds.currentRow() >= 0) {
+        QVariant mark = ds.fieldValue(ResultMarkField);
+        if ((mark.isNull() ? 0 : mark.toInt()) < 1) {
+            ds.next();
+            continue;
+        }
+        bool wasLast = ds.currentRow() == ds.rowCount() - 1 && !ds.canFetchMore();
+        ds.deleteCurrent();
+        // Deleting the last row makes the previous one current: the end has been passed.
+        if (wasLast || ds.isEmpty())
+            break;
+    }
+}
+
+void MeasurementLists::deleteCurrentObject()
+{
+    DataSet& objects = m_store.FDQObiekty;
+    if (!hasCurrentObject())
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objects.name()));
+    // All results of the object in one committed statement rather than one commit per row: the
+    // same rows go, results before their object, without minutes of waiting on a large object.
+    m_store.FDConnection1.exec(QStringLiteral("DELETE FROM WYNIKI WHERE IDOB = ?"),
+        { objects.fieldValue(QStringLiteral("IDOB")) });
+    try {
+        objects.deleteCurrent();
+    } catch (...) {
+        RefreshResults(QString());
+        throw;
+    }
+}
