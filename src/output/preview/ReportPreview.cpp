@@ -1,0 +1,390 @@
+#include "output/preview/ReportPreview.h"
+
+#include "output/MeasurementReport.h"
+#include "output/preview/PreviewPageView.h"
+#include "output/report/ReportPainter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString PreparedFilter
+    = QStringLiteral("Prepared report (*.%1)").arg(PreparedReport::FileSuffix);
+
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}
+
+ReportPreview::ReportPreview(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(tr("Preview"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
+    m_view = new PreviewPageView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_view, 1);
+    m_exports.append(pdfReportExport());
+    setExports(m_exports);
+
+    connect(m_view, &PreviewPageView::currentPageChanged, this, &ReportPreview::updateNavigation);
+    connect(m_view, &PreviewPageView::zoomChanged, this, [this](double zoom) {
+        const QString text = QStringLiteral("%1 %").arg(qRound(zoom * 100));
+        if (m_zoomBox->currentText() != text
+            && m_view->zoomMode() == PreviewPageView::ZoomMode::Fixed)
+            m_zoomBox->setEditText(text);
+    });
+
+    // A page at 100 % fits in height on most screens; the window takes most of the screen.
+    QRect avail
+        = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(std::min(avail.width() * 9 / 10, 1000), avail.height() * 9 / 10);
+    m_view->setFocus();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::buildToolBar()
+{
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto add = [this](const QString& name, const QString& text, QStyle::StandardPixmap icon,
+                   QKeySequence key, auto slot) {
+        QAction* a = m_toolBar->addAction(style()->standardIcon(icon), text);
+        a->setObjectName(name);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setToolTip(
+                QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+        }
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        return a;
+    };
+    add(QStringLiteral("actPrint"), tr("Print"), QStyle::SP_FileIcon, QKeySequence::Print,
+        [this] { printWithDialog(); });
+    add(QStringLiteral("actOpen"), tr("Open"), QStyle::SP_DialogOpenButton, QKeySequence::Open,
+        [this] {
+            QString path = QFileDialog::getOpenFileName(this, tr("Open prepared report"),
+                m_lastFolder, PreparedFilter + QStringLiteral(";;") + tr("All files (*)"));
+            if (!path.isEmpty())
+                openPrepared(path);
+        });
+    add(QStringLiteral("actSave"), tr("Save"), QStyle::SP_DialogSaveButton, QKeySequence::Save,
+        [this] {
+            QString path = askSaveName(PreparedFilter, PreparedReport::FileSuffix);
+            if (!path.isEmpty())
+                savePrepared(path);
+        });
+
+    m_exportMenu = new QMenu(this);
+    m_exportMenu->setObjectName(QStringLiteral("ExportMenu"));
+    m_exportAction
+        = m_toolBar->addAction(style()->standardIcon(QStyle::SP_DriveFDIcon), tr("Export"));
+    m_exportAction->setObjectName(QStringLiteral("actExport"));
+    m_exportAction->setMenu(m_exportMenu);
+    if (auto* b = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(m_exportAction)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    m_quickExportAction
+        = add(QStringLiteral("actQuickExport"), tr("Quick export"), QStyle::SP_ArrowForward,
+            QKeySequence(Qt::CTRL | Qt::Key_E), [this] { runExport(m_lastExport); });
+    m_pageSetupAction = add(QStringLiteral("actPageSetup"), tr("Page setup"),
+        QStyle::SP_FileDialogDetailedView, QKeySequence(), [this] { pageSetup(); });
+    m_pageSetupAction->setEnabled(false);
+    m_toolBar->addSeparator();
+
+    add(QStringLiteral("actZoomOut"), tr("Zoom out"), QStyle::SP_ArrowDown, QKeySequence::ZoomOut,
+        [this] {
+            m_view->setZoomMode(PreviewPageView::ZoomMode::Fixed);
+            m_view->setZoom(m_view->zoom() / 1.25);
+        })
+        ->setIconText(QStringLiteral("−"));
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    m_zoomBox->setEditable(true);
+    m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
+    for (int z : { 50, 75, 100, 125, 150, 200, 300 })
+        m_zoomBox->addItem(QStringLiteral("%1 %").arg(z), z / 100.0);
+    m_zoomBox->addItem(tr("Page width"), -1.0);
+    m_zoomBox->addItem(tr("Whole page"), -2.0);
+    m_zoomBox->setCurrentIndex(2);
+    m_toolBar->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
+        double z = m_zoomBox->itemData(index).toDouble();
+        if (z == -1.0)
+            m_view->setZoomMode(PreviewPageView::ZoomMode::PageWidth);
+        else if (z == -2.0)
+            m_view->setZoomMode(PreviewPageView::ZoomMode::WholePage);
+        else {
+            m_view->setZoomMode(PreviewPageView::ZoomMode::Fixed);
+            m_view->setZoom(z);
+        }
+    });
+    connect(m_zoomBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        QString t = m_zoomBox->currentText();
+        t.remove(u'%');
+        bool ok = false;
+        double z = t.trimmed().toDouble(&ok);
+        if (ok && z > 0) {
+            m_view->setZoomMode(PreviewPageView::ZoomMode::Fixed);
+            m_view->setZoom(z / 100);
+        }
+    });
+    add(QStringLiteral("actZoomIn"), tr("Zoom in"), QStyle::SP_ArrowUp, QKeySequence::ZoomIn,
+        [this] {
+            m_view->setZoomMode(PreviewPageView::ZoomMode::Fixed);
+            m_view->setZoom(m_view->zoom() * 1.25);
+        })
+        ->setIconText(QStringLiteral("+"));
+    m_toolBar->addSeparator();
+
+    add(QStringLiteral("actFirstPage"), tr("First page"), QStyle::SP_MediaSkipBackward,
+        QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { m_view->goToPage(0); });
+    add(QStringLiteral("actPriorPage"), tr("Previous page"), QStyle::SP_MediaSeekBackward,
+        QKeySequence(Qt::Key_PageUp), [this] { m_view->goToPage(m_view->currentPage() - 1); });
+    m_pageBox = new QSpinBox(this);
+    m_pageBox->setObjectName(QStringLiteral("PageBox"));
+    m_pageBox->setRange(1, 1);
+    m_pageBox->setKeyboardTracking(false);
+    m_toolBar->addWidget(m_pageBox);
+    m_pageCount = new QLabel(this);
+    m_pageCount->setObjectName(QStringLiteral("PageCount"));
+    m_toolBar->addWidget(m_pageCount);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
+        if (page - 1 != m_view->currentPage())
+            m_view->goToPage(page - 1);
+    });
+    add(QStringLiteral("actNextPage"), tr("Next page"), QStyle::SP_MediaSeekForward,
+        QKeySequence(Qt::Key_PageDown), [this] { m_view->goToPage(m_view->currentPage() + 1); });
+    add(QStringLiteral("actLastPage"), tr("Last page"), QStyle::SP_MediaSkipForward,
+        QKeySequence(Qt::CTRL | Qt::Key_End),
+        [this] { m_view->goToPage(m_report.pageCount() - 1); });
+    m_toolBar->addSeparator();
+    add(QStringLiteral("actClosePreview"), tr("Close"), QStyle::SP_DialogCloseButton,
+        QKeySequence(), [this] { reject(); });
+    // The toolbar's texts would crowd it; icons with tool tips keep it one line.
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QAction* a : m_toolBar->actions()) {
+        if (a->toolTip().isEmpty() || a->toolTip() == a->iconText())
+            a->setToolTip(a->text());
+    }
+}
+
+void ReportPreview::setReport(PreparedReport report)
+{
+    m_report = std::move(report);
+    m_view->setReport(&m_report);
+    updateNavigation();
+}
+
+void ReportPreview::setExports(const QVector<ReportExport>& exports)
+{
+    m_exports = exports;
+    m_exportMenu->clear();
+    for (int i = 0; i < m_exports.size(); ++i) {
+        QAction* a = m_exportMenu->addAction(m_exports[i].title, this, [this, i] { runExport(i); });
+        a->setObjectName(QStringLiteral("actExport_%1").arg(m_exports[i].suffix));
+    }
+    m_lastExport = 0;
+    m_exportAction->setEnabled(!m_exports.isEmpty());
+    m_quickExportAction->setEnabled(!m_exports.isEmpty());
+}
+
+void ReportPreview::setReprepare(Reprepare reprepare, const PageSetup& current)
+{
+    m_reprepare = std::move(reprepare);
+    m_page = current;
+    m_pageSetupAction->setEnabled(bool(m_reprepare));
+}
+
+int ReportPreview::currentPage() const { return m_view->currentPage() + 1; }
+
+void ReportPreview::updateNavigation()
+{
+    const int pages = std::max(1, m_report.pageCount());
+    const QSignalBlocker block(m_pageBox);
+    m_pageBox->setRange(1, pages);
+    m_pageBox->setValue(m_view->currentPage() + 1);
+    m_pageCount->setText(QStringLiteral(" / %1 ").arg(m_report.pageCount()));
+}
+
+void ReportPreview::showError(const QString& message)
+{
+    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), message);
+}
+
+QString ReportPreview::askSaveName(const QString& filter, const QString& suffix)
+{
+    QFileDialog dialog(this, tr("Save as"), m_lastFolder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    QString path = dialog.selectedFiles().constFirst();
+    m_lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void ReportPreview::printWithDialog()
+{
+    if (m_report.isEmpty())
+        return;
+    // A new printer object starts on the system's default printer.
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, m_report.pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        from = to = currentPage();
+    }
+    try {
+        BusyCursor busy;
+        ReportPainter::print(m_report, printer, from, to);
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::openPrepared(const QString& path)
+{
+    try {
+        BusyCursor busy;
+        setReport(PreparedReport::open(path));
+        // A report read from a file has no data behind it to prepare again.
+        m_reprepare = nullptr;
+        m_pageSetupAction->setEnabled(false);
+        m_lastFolder = QFileInfo(path).absolutePath();
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::savePrepared(const QString& path)
+{
+    try {
+        BusyCursor busy;
+        m_report.save(path);
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::exportTo(int exportIndex, const QString& path)
+{
+    if (exportIndex < 0 || exportIndex >= m_exports.size())
+        return;
+    try {
+        BusyCursor busy;
+        m_exports[exportIndex].write(m_report, path);
+        m_lastExport = exportIndex;
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::runExport(int exportIndex)
+{
+    if (exportIndex < 0 || exportIndex >= m_exports.size())
+        return;
+    const ReportExport& e = m_exports[exportIndex];
+    QString path = askSaveName(e.filter, e.suffix);
+    if (!path.isEmpty())
+        exportTo(exportIndex, path);
+}
+
+void ReportPreview::pageSetup()
+{
+    if (!m_reprepare)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPageLayout layout(QPageSize(QSizeF(m_page.width, m_page.height), QPageSize::Millimeter),
+        QPageLayout::Portrait,
+        QMarginsF(m_page.leftMargin, m_page.topMargin, m_page.rightMargin, m_page.bottomMargin),
+        QPageLayout::Millimeter);
+    printer.setPageLayout(layout);
+    QPageSetupDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPageLayout chosen = printer.pageLayout();
+    chosen.setUnits(QPageLayout::Millimeter);
+    PageSetup page = m_page;
+    const QRectF full = chosen.fullRect(QPageLayout::Millimeter);
+    const QMarginsF m = chosen.margins(QPageLayout::Millimeter);
+    page.width = full.width();
+    page.height = full.height();
+    page.leftMargin = m.left();
+    page.topMargin = m.top();
+    page.rightMargin = m.right();
+    page.bottomMargin = m.bottom();
+    try {
+        BusyCursor busy;
+        PreparedReport again = m_reprepare(page);
+        m_page = page;
+        setReport(std::move(again));
+    } catch (const ThulError& e) {
+        showError(e.message());
+    }
+}
+
+void showReportPreview(MeasurementReport& report, QWidget* parent)
+{
+    PreparedReport pages;
+    {
+        BusyCursor busy;
+        pages = report.setupAndPrepare();
+    }
+    ReportPreview preview(parent);
+    preview.setExports(report.exports());
+    preview.setReport(std::move(pages));
+    const ReportTemplate design = report.frxReport1.design();
+    preview.setReprepare(
+        [&report, design](const PageSetup& page) {
+            ReportTemplate t = design;
+            // Bands that fill the width follow the new paper.
+            const double oldWidth = t.page.bandWidth();
+            t.page = page;
+            for (ReportBand& b : t.bands) {
+                for (ReportObject& o : b.objects) {
+                    if (o.rect.left() == 0 && qFuzzyCompare(o.rect.width(), oldWidth))
+                        o.rect.setWidth(t.page.bandWidth());
+                }
+            }
+            report.frxReport1.setDesign(t);
+            return report.prepareReport();
+        },
+        design.page);
+    preview.exec();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "output/report/ReportExport.h"
+#include "output/report/ReportTemplate.h"
+
+#include <QDialog>
+#include <functional>
+
+class MeasurementReport;
+class PreviewPageView;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QToolBar;
+
+// The report preview: the prepared pages at 100 %, with print, open, save, export, quick
+// export, zoom, page setup and page navigation. Keys: PgUp/PgDn, Ctrl+Home/End, Ctrl+P,
+// Ctrl+O, Ctrl+S, Ctrl+plus/minus; Ctrl+wheel zooms.
+class ReportPreview : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ReportPreview(QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    void setReport(PreparedReport report);
+    const PreparedReport& report() const { return m_report; }
+    void setExports(const QVector<ReportExport>& exports);
+    // Prepares the report again on another paper; without it page setup is not offered.
+    using Reprepare = std::function<PreparedReport(const PageSetup&)>;
+    void setReprepare(Reprepare reprepare, const PageSetup& current);
+
+    PreviewPageView* pageView() const { return m_view; }
+    int currentPage() const; // 1-based
+
+    // The steps behind the buttons, for the buttons and for tests. Errors show a message box.
+    void printWithDialog();
+    void openPrepared(const QString& path);
+    void savePrepared(const QString& path);
+    void exportTo(int exportIndex, const QString& path);
+
+private:
+    void buildToolBar();
+    void updateNavigation();
+    void showError(const QString& message);
+    QString askSaveName(const QString& filter, const QString& suffix);
+    void runExport(int exportIndex);
+    void pageSetup();
+
+    PreparedReport m_report;
+    QVector<ReportExport> m_exports;
+    Reprepare m_reprepare;
+    PageSetup m_page;
+    int m_lastExport = 0;
+    QString m_lastFolder;
+
+    QToolBar* m_toolBar = nullptr;
+    PreviewPageView* m_view = nullptr;
+    QMenu* m_exportMenu = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_pageCount = nullptr;
+    QAction* m_pageSetupAction = nullptr;
+    QAction* m_quickExportAction = nullptr;
+    QAction* m_exportAction = nullptr;
+};
+
+// What the main window's btnRaportClick runs: SetupReport, prepare afresh, and the preview,
+// modal. Throws ThulError (the missing template) before any window opens.
+void showReportPreview(MeasurementReport& report, QWidget* parent);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+// What an expression may ask of the report being prepared. Both calls throw ReportError for
+// a name they do not know.
+class ExpressionContext {
+public:
+    virtual ~ExpressionContext() = default;
+    virtual QVariant fieldValue(const QString& dataSet, const QString& field) const = 0;
+    // Page, Page#, TotalPages#, Date, Time, Now, Line# ...
+    virtual QVariant variable(const QString& name) const = 0;
+};
+
+// Delphi-style masks, which the templates use: "#.0 °C" (sections ";", placeholders 0 and #,
+// "," for thousands, quoted literals) and "dd.mm.yyyy hh:nn" date-time masks. The decimal
+// separator and the time separator come from the locale; "." and other characters in a
+// date-time mask are literal.
+namespace ReportFormat {
+QString formatFloat(const QString& mask, double value, const QLocale& locale = QLocale());
+QString formatDateTime(
+    const QString& mask, const QDateTime& value, const QLocale& locale = QLocale());
+// How a value shows in a memo without a display format.
+QString toText(const QVariant& value, const QLocale& locale = QLocale());
+}
+
+// One expression: field references (ds."FIELD" and <ds."FIELD">), variables (<Page>, Date,
+// TotalPages#), numbers, 'strings', + - * /, comparisons, and, or, not, and the functions IIF,
+// FormatFloat, FormatDateTime, IntToStr, FloatToStr, Trim, UpperCase, LowerCase.
+class Expression {
+public:
+    struct Node;
+
+    // Throws ReportError naming the expression and the fault.
+    static Expression parse(const QString& text);
+    QVariant evaluate(const ExpressionContext& context) const;
+    // Whether the expression reads the given variable (the engine fills TotalPages# later).
+    bool usesVariable(const QString& name) const;
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+    std::shared_ptr<const Node> m_root;
+};
+
+// A memo's text: literal parts and [expression] parts, parsed once when the template loads.
+class MemoText {
+public:
+    MemoText() = default;
+    explicit MemoText(const QString& text); // throws ReportError
+    // displayFormat "datetime:<mask>" or "number:<mask>" shapes the values of the expressions.
+    QString evaluate(const ExpressionContext& context, const QString& displayFormat) const;
+    bool usesVariable(const QString& name) const;
+    bool isLiteral() const
+    {
+        return m_parts.size() <= 1 && (m_parts.isEmpty() || !m_parts[0].expression);
+    }
+
+private:
+    struct Part {
+        QString literal;
+        std::shared_ptr<Expression> expression;
+    };
+    QVector<Part> m_parts;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "output/report/ReportTemplate.h"
+
+#include <QSizeF>
+
+// One thing drawn on a prepared page, in millimetres from the page's top left corner. Texts
+// refer to a shared style and pictures to a shared picture, so a long report holds each font
+// and each logo once. Every item knows the band it stood on (kind, name and the running number
+// of the printed band), which lets the data exports rebuild headings and rows.
+struct PreparedItem {
+    enum class Type : quint8 { Text, Picture, Fill };
+
+    Type type = Type::Text;
+    BandKind bandKind = BandKind::MasterData;
+    bool wordWrap = true;
+    quint16 style = 0; // Text: index into PreparedReport::styles
+    quint16 picture = 0; // Picture: index into PreparedReport::pictures
+    quint16 alignment = Qt::AlignLeft | Qt::AlignTop;
+    quint32 bandNumber = 0; // counts the bands printed in the whole report, from 0
+    QRectF rect;
+    QString text;
+    QString objectName;
+    QString bandName;
+    // Fill: a gradient from the first to the second colour
+    QRgb startColor = 0;
+    QRgb endColor = 0;
+    Qt::Orientation direction = Qt::Vertical;
+
+    Qt::Alignment align() const { return Qt::Alignment(alignment); }
+};
+
+struct PreparedPage {
+    QSizeF size; // millimetres
+    QVector<PreparedItem> items;
+};
+
+// The display list that preparing a report produces and that every output consumes: the
+// painter (screen, printer, PDF, picture files) and the data exports.
+class PreparedReport {
+public:
+    QVector<TextStyle> styles;
+    QVector<PictureContent> pictures;
+    QVector<PreparedPage> pages;
+
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    bool isEmpty() const { return pages.isEmpty(); }
+
+    // The index of an equal style, added when new.
+    quint16 styleIndex(const TextStyle& style);
+    quint16 addPicture(const PictureContent& picture);
+
+    // The engine's own file format for prepared reports (the preview's open and save).
+    // Both throw ReportError; a failed save leaves an existing file as it was.
+    void save(const QString& path) const;
+    static PreparedReport open(const QString& path);
+    static inline const QByteArray FileMagic = QByteArrayLiteral("THULPREP");
+    static constexpr quint32 FileVersion = 1;
+    static inline const QString FileSuffix = QStringLiteral("thrp");
+};

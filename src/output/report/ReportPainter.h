@@ -1,0 +1,39 @@
+#pragma once
+
+#include "output/report/PreparedReport.h"
+
+#include <QImage>
+
+class QPainter;
+class QPrinter;
+
+// Draws prepared pages in true millimetre geometry on any painter: the preview's page
+// pictures, the printer, PDF files and picture files all come from here.
+namespace ReportPainter {
+
+// Paints one page with the painter's origin at the page's top left corner; pixelsPerMm is the
+// painter's scale (the device's logical resolution / 25.4 when it draws at 1:1). Fonts take the
+// device's logical resolution, so a device must report the resolution it draws at.
+void paintPage(QPainter& painter, const PreparedReport& report, int page, double pixelsPerMm);
+// The same at the device's own resolution.
+void paintPage(QPainter& painter, const PreparedReport& report, int page);
+
+// The page as a picture at the given resolution, on white.
+QImage renderPage(const PreparedReport& report, int page, double dpi);
+
+struct PdfOptions {
+    // Qt 6.4's PDF writer sets no author or subject.
+    QString title;
+    QString creator = QStringLiteral("THUL");
+    int resolution = 600;
+};
+
+// Writes every page to a PDF file, replacing an existing one. Throws ReportError when the
+// file cannot be written; an existing file is then left as it was.
+void writePdf(const PreparedReport& report, const QString& path, const PdfOptions& options = {});
+
+// Prints pages fromPage..toPage (1-based, 0 = all) on a printer set up by the caller
+// (a print dialog or the default printer). Throws ReportError when printing cannot start.
+void print(const PreparedReport& report, QPrinter& printer, int fromPage = 0, int toPage = 0);
+
+}
