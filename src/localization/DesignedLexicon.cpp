@@ -1,0 +1,26 @@
+#include "localization/DesignedLexicon.h"
+
+const QStringList& DesignedLexicon::designTexts()
+{
+    static const QStringList texts {
+        QStringLiteral("Microsoft Office Excel not installed"),
+        QStringLiteral("Open Office Calc  not installed"),
+        QStringLiteral("Ublon detector"),
+        QStringLiteral("Tervix pro"),
+        QStringLiteral("Morvi detector"),
+        QStringLiteral("Temperature"),
+        QStringLiteral("Moisture"),
+        QStringLiteral("records read."),
+        QStringLiteral("records."),
+        QStringLiteral("No objects to report"),
+    };
+    return texts;
+}
+
+QString DesignedLexicon::GetItem(int index) const
+{
+    if (index < 0 || index >= count())
+        return QString();
+    const auto translated = m_translations.constFind(index);
+    return translated != m_translations.cend() ? *translated : designTexts().at(index);
+}
