@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -73,9 +74,13 @@ void ReportPreview::buildToolBar()
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto add = [this](const QString& name, const QString& text, QStyle::StandardPixmap icon,
-                   QKeySequence key, auto slot) {
-        QAction* a = m_toolBar->addAction(style()->standardIcon(icon), text);
+    // The desktop's icon theme first, the style's own pictures where the theme has none.
+    auto icon = [this](const char* themeName, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QLatin1String(themeName), style()->standardIcon(fallback));
+    };
+    auto add = [this](const QString& name, const QString& text, const QIcon& icon, QKeySequence key,
+                   auto slot) {
+        QAction* a = m_toolBar->addAction(icon, text);
         a->setObjectName(name);
         if (!key.isEmpty()) {
             a->setShortcut(key);
@@ -86,17 +91,17 @@ void ReportPreview::buildToolBar()
         addAction(a);
         return a;
     };
-    add(QStringLiteral("actPrint"), tr("Print"), QStyle::SP_FileIcon, QKeySequence::Print,
-        [this] { printWithDialog(); });
-    add(QStringLiteral("actOpen"), tr("Open"), QStyle::SP_DialogOpenButton, QKeySequence::Open,
-        [this] {
+    add(QStringLiteral("actPrint"), tr("Print"), icon("document-print", QStyle::SP_FileIcon),
+        QKeySequence::Print, [this] { printWithDialog(); });
+    add(QStringLiteral("actOpen"), tr("Open"), icon("document-open", QStyle::SP_DialogOpenButton),
+        QKeySequence::Open, [this] {
             QString path = QFileDialog::getOpenFileName(this, tr("Open prepared report"),
                 m_lastFolder, PreparedFilter + QStringLiteral(";;") + tr("All files (*)"));
             if (!path.isEmpty())
                 openPrepared(path);
         });
-    add(QStringLiteral("actSave"), tr("Save"), QStyle::SP_DialogSaveButton, QKeySequence::Save,
-        [this] {
+    add(QStringLiteral("actSave"), tr("Save"), icon("document-save", QStyle::SP_DialogSaveButton),
+        QKeySequence::Save, [this] {
             QString path = askSaveName(PreparedFilter, PreparedReport::FileSuffix);
             if (!path.isEmpty())
                 savePrepared(path);
@@ -105,20 +110,22 @@ void ReportPreview::buildToolBar()
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(QStringLiteral("ExportMenu"));
     m_exportAction
-        = m_toolBar->addAction(style()->standardIcon(QStyle::SP_DriveFDIcon), tr("Export"));
+        = m_toolBar->addAction(icon("document-export", QStyle::SP_DriveFDIcon), tr("Export"));
     m_exportAction->setObjectName(QStringLiteral("actExport"));
     m_exportAction->setMenu(m_exportMenu);
     if (auto* b = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(m_exportAction)))
         b->setPopupMode(QToolButton::InstantPopup);
-    m_quickExportAction
-        = add(QStringLiteral("actQuickExport"), tr("Quick export"), QStyle::SP_ArrowForward,
-            QKeySequence(Qt::CTRL | Qt::Key_E), [this] { runExport(m_lastExport); });
+    m_quickExportAction = add(QStringLiteral("actQuickExport"), tr("Quick export"),
+        icon("document-send", QStyle::SP_ArrowForward), QKeySequence(Qt::CTRL | Qt::Key_E),
+        [this] { runExport(m_lastExport); });
     m_pageSetupAction = add(QStringLiteral("actPageSetup"), tr("Page setup"),
-        QStyle::SP_FileDialogDetailedView, QKeySequence(), [this] { pageSetup(); });
+        icon("document-page-setup", QStyle::SP_FileDialogDetailedView), QKeySequence(),
+        [this] { pageSetup(); });
     m_pageSetupAction->setEnabled(false);
     m_toolBar->addSeparator();
 
-    add(QStringLiteral("actZoomOut"), tr("Zoom out"), QStyle::SP_ArrowDown, QKeySequence::ZoomOut,
+    add(QStringLiteral("actZoomOut"), tr("Zoom out"), icon("zoom-out", QStyle::SP_ArrowDown),
+        QKeySequence::ZoomOut,
         [this] {
             m_view->setZoomMode(PreviewPageView::ZoomMode::Fixed);
             m_view->setZoom(m_view->zoom() / 1.25);
@@ -155,7 +162,8 @@ void ReportPreview::buildToolBar()
             m_view->setZoom(z / 100);
         }
     });
-    add(QStringLiteral("actZoomIn"), tr("Zoom in"), QStyle::SP_ArrowUp, QKeySequence::ZoomIn,
+    add(QStringLiteral("actZoomIn"), tr("Zoom in"), icon("zoom-in", QStyle::SP_ArrowUp),
+        QKeySequence::ZoomIn,
         [this] {
             m_view->setZoomMode(PreviewPageView::ZoomMode::Fixed);
             m_view->setZoom(m_view->zoom() * 1.25);
@@ -163,10 +171,12 @@ void ReportPreview::buildToolBar()
         ->setIconText(QStringLiteral("+"));
     m_toolBar->addSeparator();
 
-    add(QStringLiteral("actFirstPage"), tr("First page"), QStyle::SP_MediaSkipBackward,
-        QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { m_view->goToPage(0); });
-    add(QStringLiteral("actPriorPage"), tr("Previous page"), QStyle::SP_MediaSeekBackward,
-        QKeySequence(Qt::Key_PageUp), [this] { m_view->goToPage(m_view->currentPage() - 1); });
+    add(QStringLiteral("actFirstPage"), tr("First page"),
+        icon("go-first", QStyle::SP_MediaSkipBackward), QKeySequence(Qt::CTRL | Qt::Key_Home),
+        [this] { m_view->goToPage(0); });
+    add(QStringLiteral("actPriorPage"), tr("Previous page"),
+        icon("go-previous", QStyle::SP_MediaSeekBackward), QKeySequence(Qt::Key_PageUp),
+        [this] { m_view->goToPage(m_view->currentPage() - 1); });
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("PageBox"));
     m_pageBox->setRange(1, 1);
@@ -179,14 +189,15 @@ void ReportPreview::buildToolBar()
         if (page - 1 != m_view->currentPage())
             m_view->goToPage(page - 1);
     });
-    add(QStringLiteral("actNextPage"), tr("Next page"), QStyle::SP_MediaSeekForward,
-        QKeySequence(Qt::Key_PageDown), [this] { m_view->goToPage(m_view->currentPage() + 1); });
-    add(QStringLiteral("actLastPage"), tr("Last page"), QStyle::SP_MediaSkipForward,
-        QKeySequence(Qt::CTRL | Qt::Key_End),
+    add(QStringLiteral("actNextPage"), tr("Next page"),
+        icon("go-next", QStyle::SP_MediaSeekForward), QKeySequence(Qt::Key_PageDown),
+        [this] { m_view->goToPage(m_view->currentPage() + 1); });
+    add(QStringLiteral("actLastPage"), tr("Last page"),
+        icon("go-last", QStyle::SP_MediaSkipForward), QKeySequence(Qt::CTRL | Qt::Key_End),
         [this] { m_view->goToPage(m_report.pageCount() - 1); });
     m_toolBar->addSeparator();
-    add(QStringLiteral("actClosePreview"), tr("Close"), QStyle::SP_DialogCloseButton,
-        QKeySequence(), [this] { reject(); });
+    add(QStringLiteral("actClosePreview"), tr("Close"),
+        icon("window-close", QStyle::SP_DialogCloseButton), QKeySequence(), [this] { reject(); });
     // The toolbar's texts would crowd it; icons with tool tips keep it one line.
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (QAction* a : m_toolBar->actions()) {

@@ -98,12 +98,9 @@ public:
     PreparedReport run()
     {
         for (const ReportBand& b : m_design.bands) {
-            for (const QString& set : { b.dataSet }) {
-                if (!set.isEmpty() && !source(set))
-                    throw ReportError(
-                        QStringLiteral("Report %1: the data set %2 of band %3 is unknown")
-                            .arg(m_design.name, set, b.name));
-            }
+            if (!b.dataSet.isEmpty() && !source(b.dataSet))
+                throw ReportError(QStringLiteral("Report %1: the data set %2 of band %3 is unknown")
+                                      .arg(m_design.name, b.dataSet, b.name));
         }
         m_footer = bandOfKind(BandKind::PageFooter);
         m_pageHeader = bandOfKind(BandKind::PageHeader);
