@@ -79,7 +79,8 @@ QString LanguageEngine::translateAt(int position)
 void LanguageEngine::makeCurrent(int position)
 {
     m_current = position;
-    m_lexicon.setTranslations(position == 0 ? QHash<int, QString>() : m_files.at(position - 1).lexicon);
+    m_lexicon.setTranslations(
+        position == 0 ? QHash<int, QString>() : m_files.at(position - 1).lexicon);
     emit languageChanged(position);
 }
 

@@ -139,20 +139,24 @@ std::optional<LanguageFile> LanguageFile::parse(const QByteArray& content, const
             else if (key == QLatin1String("Flag"))
                 language.flagSvg = readFlag(value, folder, language.problems);
             else
-                language.problems << QStringLiteral("line %1: unknown header \"%2\"").arg(n + 1).arg(key);
+                language.problems
+                    << QStringLiteral("line %1: unknown header \"%2\"").arg(n + 1).arg(key);
         } else if (section == QLatin1String(LexiconSection)) {
             bool ok = false;
             const int item = key.toInt(&ok);
             if (!ok || item < 0)
-                language.problems << QStringLiteral("line %1: phrase number \"%2\"").arg(n + 1).arg(key);
+                language.problems
+                    << QStringLiteral("line %1: phrase number \"%2\"").arg(n + 1).arg(key);
             else if (language.lexicon.contains(item))
-                language.problems << QStringLiteral("line %1: phrase %2 given twice").arg(n + 1).arg(item);
+                language.problems
+                    << QStringLiteral("line %1: phrase %2 given twice").arg(n + 1).arg(item);
             else
                 language.lexicon.insert(item, value);
         } else {
             QHash<QString, QString>& texts = language.windows[section];
             if (texts.contains(key))
-                language.problems << QStringLiteral("line %1: \"%2\" given twice").arg(n + 1).arg(key);
+                language.problems
+                    << QStringLiteral("line %1: \"%2\" given twice").arg(n + 1).arg(key);
             else
                 texts.insert(key, value);
         }

@@ -5,8 +5,9 @@
 namespace {
 const QStringList& codes()
 {
-    static const QStringList list { QStringLiteral("en"), QStringLiteral("pl"), QStringLiteral("de"),
-        QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("ru"), QStringLiteral("it") };
+    static const QStringList list { QStringLiteral("en"), QStringLiteral("pl"),
+        QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("ru"),
+        QStringLiteral("it") };
     return list;
 }
 }

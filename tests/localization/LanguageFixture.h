@@ -13,8 +13,8 @@ inline void writeLanguage(const QDir& folder, const QString& fileName, const QSt
     QFile file(folder.filePath(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(file.fileName()));
-    const QString text = QStringLiteral("LANGUAGE_FILE\nLanguage = %1\nISOCode = %2\n%3")
-                             .arg(name, code, body);
+    const QString text
+        = QStringLiteral("LANGUAGE_FILE\nLanguage = %1\nISOCode = %2\n%3").arg(name, code, body);
     file.write(text.toUtf8());
 }
 

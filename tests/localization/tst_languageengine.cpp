@@ -45,7 +45,8 @@ void TestLanguageEngine::init()
 
 void TestLanguageEngine::englishAloneWithoutFiles()
 {
-    LanguageFixture::writeRaw(folder(), QStringLiteral("readme.txt"), "LANGUAGE_FILE\nLanguage = X\nISOCode = xx\n");
+    LanguageFixture::writeRaw(
+        folder(), QStringLiteral("readme.txt"), "LANGUAGE_FILE\nLanguage = X\nISOCode = xx\n");
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QCOMPARE(engine.count(), 1);
@@ -72,13 +73,20 @@ void TestLanguageEngine::englishHasItsBuiltInFlag()
 
 void TestLanguageEngine::listsFilesByNameAndSkipsOthers()
 {
-    writeLanguage(folder(), QStringLiteral("b_german.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
-    writeLanguage(folder(), QStringLiteral("A_FRENCH.LNG"), QStringLiteral("Français"), QStringLiteral("fr"));
-    writeLanguage(folder(), QStringLiteral("c_polish.Lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
-    writeLanguage(folder(), QStringLiteral("d_copy.lng.bak"), QStringLiteral("Kopie"), QStringLiteral("de"));
-    writeLanguage(folder(), QStringLiteral("e_text.txt"), QStringLiteral("Text"), QStringLiteral("ru"));
-    LanguageFixture::writeRaw(folder(), QStringLiteral("aa_unsigned.lng"), "Language = Русский\nISOCode = ru\n");
-    LanguageFixture::writeRaw(folder(), QStringLiteral("ab_nameless.lng"), "LANGUAGE_FILE\nISOCode = es\n");
+    writeLanguage(
+        folder(), QStringLiteral("b_german.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
+    writeLanguage(
+        folder(), QStringLiteral("A_FRENCH.LNG"), QStringLiteral("Français"), QStringLiteral("fr"));
+    writeLanguage(
+        folder(), QStringLiteral("c_polish.Lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
+    writeLanguage(
+        folder(), QStringLiteral("d_copy.lng.bak"), QStringLiteral("Kopie"), QStringLiteral("de"));
+    writeLanguage(
+        folder(), QStringLiteral("e_text.txt"), QStringLiteral("Text"), QStringLiteral("ru"));
+    LanguageFixture::writeRaw(
+        folder(), QStringLiteral("aa_unsigned.lng"), "Language = Русский\nISOCode = ru\n");
+    LanguageFixture::writeRaw(
+        folder(), QStringLiteral("ab_nameless.lng"), "LANGUAGE_FILE\nISOCode = es\n");
     LanguageFixture::writeRaw(folder(), QStringLiteral("ac_empty.lng"), "");
     QVERIFY(folder().mkdir(QStringLiteral("ad_folder.lng")));
 
@@ -106,7 +114,8 @@ void TestLanguageEngine::isoCodeOutsideTheList_data()
 void TestLanguageEngine::isoCodeOutsideTheList()
 {
     QFETCH(int, position);
-    writeLanguage(folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
+    writeLanguage(
+        folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QCOMPARE(engine.count(), 2);
@@ -126,8 +135,10 @@ void TestLanguageEngine::unknownLanguageStays_data()
 void TestLanguageEngine::unknownLanguageStays()
 {
     QFETCH(QString, request);
-    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
-    writeLanguage(folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
+    writeLanguage(
+        folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
+    writeLanguage(
+        folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QCOMPARE(engine.Translate(QStringLiteral("pl")), QStringLiteral("Polski"));
@@ -144,8 +155,10 @@ void TestLanguageEngine::unknownLanguageStays()
 
 void TestLanguageEngine::translateByCodeOrName()
 {
-    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
-    writeLanguage(folder(), QStringLiteral("ru.lng"), QStringLiteral("Русский"), QStringLiteral("ru"));
+    writeLanguage(
+        folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
+    writeLanguage(
+        folder(), QStringLiteral("ru.lng"), QStringLiteral("Русский"), QStringLiteral("ru"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QSignalSpy changed(&engine, &LanguageEngine::languageChanged);
@@ -167,8 +180,8 @@ void TestLanguageEngine::translateAtTellsApartFilesOfOneCode()
 {
     writeLanguage(folder(), QStringLiteral("a.lng"), QStringLiteral("Polski"), QStringLiteral("pl"),
         QStringLiteral("[W]\nk = pierwszy\n"));
-    writeLanguage(folder(), QStringLiteral("b.lng"), QStringLiteral("Polski (próba)"), QStringLiteral("pl"),
-        QStringLiteral("[W]\nk = drugi\n"));
+    writeLanguage(folder(), QStringLiteral("b.lng"), QStringLiteral("Polski (próba)"),
+        QStringLiteral("pl"), QStringLiteral("[W]\nk = drugi\n"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     // By code the first file of the code wins; by position the one asked for.
@@ -176,19 +189,23 @@ void TestLanguageEngine::translateAtTellsApartFilesOfOneCode()
     QCOMPARE(engine.currentPosition(), 1);
     engine.translateAt(2);
     QCOMPARE(engine.currentPosition(), 2);
-    QCOMPARE(engine.windowTexts(QStringLiteral("W")).value(QStringLiteral("k")), QStringLiteral("drugi"));
+    QCOMPARE(engine.windowTexts(QStringLiteral("W")).value(QStringLiteral("k")),
+        QStringLiteral("drugi"));
     engine.translateAt(7);
     QCOMPARE(engine.currentPosition(), 2);
 }
 
 void TestLanguageEngine::czechTextsUsedButNumberZero()
 {
-    writeLanguage(folder(), QStringLiteral("cs.lng"), QStringLiteral("Čeština"), QStringLiteral("cs"),
-        QStringLiteral("[MainUniTHULForm]\nButtonConnect.text = SPUSTIT\n[DesignedLexicon1]\n5 = Teplota\n"));
+    writeLanguage(folder(), QStringLiteral("cs.lng"), QStringLiteral("Čeština"),
+        QStringLiteral("cs"),
+        QStringLiteral(
+            "[MainUniTHULForm]\nButtonConnect.text = SPUSTIT\n[DesignedLexicon1]\n5 = Teplota\n"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QCOMPARE(engine.Translate(engine.GetISOCode(1)), QStringLiteral("Čeština"));
-    QCOMPARE(engine.windowTexts(QStringLiteral("MainUniTHULForm")).value(QStringLiteral("ButtonConnect.text")),
+    QCOMPARE(engine.windowTexts(QStringLiteral("MainUniTHULForm"))
+                 .value(QStringLiteral("ButtonConnect.text")),
         QStringLiteral("SPUSTIT"));
     QCOMPARE(engine.lexicon().GetItem(5), QStringLiteral("Teplota"));
     QCOMPARE(languageNumberForIsoCode(engine.currentIsoCode()), 0);
@@ -208,7 +225,8 @@ void TestLanguageEngine::polishIsOneWhereverItStands()
 {
     QFETCH(QStringList, others);
     QFETCH(int, expectedPosition);
-    writeLanguage(folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
+    writeLanguage(
+        folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
     for (const QString& code : others)
         writeLanguage(folder(), code + QStringLiteral(".lng"), code.toUpper(), code);
     LanguageEngine engine;
@@ -225,9 +243,12 @@ void TestLanguageEngine::polishIsOneWhereverItStands()
 
 void TestLanguageEngine::positionsShiftWhenAFileGoes()
 {
-    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
-    writeLanguage(folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
-    writeLanguage(folder(), QStringLiteral("ru.lng"), QStringLiteral("Русский"), QStringLiteral("ru"));
+    writeLanguage(
+        folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"));
+    writeLanguage(
+        folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"));
+    writeLanguage(
+        folder(), QStringLiteral("ru.lng"), QStringLiteral("Русский"), QStringLiteral("ru"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QCOMPARE(engine.GetISOCode(2), QStringLiteral("pl"));
@@ -248,14 +269,17 @@ void TestLanguageEngine::positionsShiftWhenAFileGoes()
 
 void TestLanguageEngine::windowTextsFollowTheLanguage()
 {
-    writeLanguage(folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"), QStringLiteral("pl"),
-        QStringLiteral("[PytForm]\nBitBtn2.text = Anuluj\n[FormEditName]\nBitBtn2.text = Anuluj\\s\n"));
+    writeLanguage(folder(), QStringLiteral("pl.lng"), QStringLiteral("Polski"),
+        QStringLiteral("pl"),
+        QStringLiteral(
+            "[PytForm]\nBitBtn2.text = Anuluj\n[FormEditName]\nBitBtn2.text = Anuluj\\s\n"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     engine.Translate(QStringLiteral("pl"));
     QCOMPARE(engine.windowTexts(QStringLiteral("PytForm")),
         (QHash<QString, QString> { { QStringLiteral("BitBtn2.text"), QStringLiteral("Anuluj") } }));
-    QCOMPARE(engine.windowTexts(QStringLiteral("FormEditName")).value(QStringLiteral("BitBtn2.text")),
+    QCOMPARE(
+        engine.windowTexts(QStringLiteral("FormEditName")).value(QStringLiteral("BitBtn2.text")),
         QStringLiteral("Anuluj "));
     QVERIFY(engine.windowTexts(QStringLiteral("ProgresForm")).isEmpty());
     engine.Translate(QStringLiteral("en"));
@@ -264,7 +288,8 @@ void TestLanguageEngine::windowTextsFollowTheLanguage()
 
 void TestLanguageEngine::phraseListFallsBackToEnglish()
 {
-    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"),
+    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"),
+        QStringLiteral("de"),
         QStringLiteral("[DesignedLexicon1]\n5 = Temperatur\n7 = Datensätze gelesen.\n"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
@@ -297,8 +322,8 @@ void TestLanguageEngine::phraseListOutsideIsEmpty_data()
 void TestLanguageEngine::phraseListOutsideIsEmpty()
 {
     QFETCH(int, item);
-    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"),
-        QStringLiteral("[DesignedLexicon1]\n12 = Zwölf\n"));
+    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"),
+        QStringLiteral("de"), QStringLiteral("[DesignedLexicon1]\n12 = Zwölf\n"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QCOMPARE(engine.lexicon().GetItem(item), QString());
@@ -308,8 +333,8 @@ void TestLanguageEngine::phraseListOutsideIsEmpty()
 
 void TestLanguageEngine::reloadGoesBackToEnglish()
 {
-    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"), QStringLiteral("de"),
-        QStringLiteral("[DesignedLexicon1]\n5 = Temperatur\n"));
+    writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"),
+        QStringLiteral("de"), QStringLiteral("[DesignedLexicon1]\n5 = Temperatur\n"));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     engine.Translate(QStringLiteral("de"));

@@ -44,9 +44,11 @@ void TestLanguageFile::readsHeaderSectionsAndPhrases()
     QCOMPARE(file->isoCode, QStringLiteral("cs"));
     QVERIFY(file->flagSvg.isEmpty());
     QCOMPARE(file->windows.size(), 2);
-    QCOMPARE(file->windows.value(QStringLiteral("MainUniTHULForm")).value(QStringLiteral("Label1.text")),
+    QCOMPARE(
+        file->windows.value(QStringLiteral("MainUniTHULForm")).value(QStringLiteral("Label1.text")),
         QStringLiteral("Zařízení:"));
-    QCOMPARE(file->windows.value(QStringLiteral("MainUniTHULForm")).value(QStringLiteral("btnSelectDateCaption.text")),
+    QCOMPARE(file->windows.value(QStringLiteral("MainUniTHULForm"))
+                 .value(QStringLiteral("btnSelectDateCaption.text")),
         QStringLiteral("Označit podle data"));
     QCOMPARE(file->windows.value(QStringLiteral("PytForm")).value(QStringLiteral("Label1.text")),
         QStringLiteral("Mazání záznamů.\nOpravdu?"));
@@ -62,15 +64,19 @@ void TestLanguageFile::rejectsWhatIsNoLanguage_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("no signature") << QByteArray("Language = Polski\nISOCode = pl\n");
-    QTest::newRow("signature not first") << QByteArray("Language = Polski\nLANGUAGE_FILE\nISOCode = pl\n");
-    QTest::newRow("signature in lower case") << QByteArray("language_file\nLanguage = Polski\nISOCode = pl\n");
+    QTest::newRow("signature not first")
+        << QByteArray("Language = Polski\nLANGUAGE_FILE\nISOCode = pl\n");
+    QTest::newRow("signature in lower case")
+        << QByteArray("language_file\nLanguage = Polski\nISOCode = pl\n");
     QTest::newRow("no language") << QByteArray("LANGUAGE_FILE\nISOCode = pl\n");
     QTest::newRow("empty language") << QByteArray("LANGUAGE_FILE\nLanguage =   \nISOCode = pl\n");
     QTest::newRow("no code") << QByteArray("LANGUAGE_FILE\nLanguage = Polski\n");
-    QTest::newRow("one-letter code") << QByteArray("LANGUAGE_FILE\nLanguage = Polski\nISOCode = p\n");
+    QTest::newRow("one-letter code")
+        << QByteArray("LANGUAGE_FILE\nLanguage = Polski\nISOCode = p\n");
     QTest::newRow("header inside a section")
         << QByteArray("LANGUAGE_FILE\n[MainUniTHULForm]\nLanguage = Polski\nISOCode = pl\n");
-    QTest::newRow("not UTF-8") << QByteArray("LANGUAGE_FILE\nLanguage = Fran\xE7" "ais\nISOCode = fr\n");
+    QTest::newRow("not UTF-8") << QByteArray("LANGUAGE_FILE\nLanguage = Fran\xE7"
+                                             "ais\nISOCode = fr\n");
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11);
 }
 
@@ -84,11 +90,16 @@ void TestLanguageFile::takesTwoLettersOfTheCode_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "pl" << "pl";
-    QTest::newRow("upper case") << "PL" << "pl";
-    QTest::newRow("with region") << "pl-PL" << "pl";
-    QTest::newRow("with name") << "en - English" << "en";
-    QTest::newRow("three letters") << "deu" << "de";
+    QTest::newRow("plain") << "pl"
+                           << "pl";
+    QTest::newRow("upper case") << "PL"
+                                << "pl";
+    QTest::newRow("with region") << "pl-PL"
+                                 << "pl";
+    QTest::newRow("with name") << "en - English"
+                               << "en";
+    QTest::newRow("three letters") << "deu"
+                                   << "de";
 }
 
 void TestLanguageFile::takesTwoLettersOfTheCode()
@@ -105,13 +116,20 @@ void TestLanguageFile::unescapesValues_data()
 {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("text");
-    QTest::newRow("plain") << "Zapisz" << "Zapisz";
-    QTest::newRow("line break") << "a\\nb" << "a\nb";
-    QTest::newRow("tab") << "a\\tb" << "a\tb";
-    QTest::newRow("kept blanks") << "\\sa\\s" << " a ";
-    QTest::newRow("backslash") << "C:\\\\dane" << "C:\\dane";
-    QTest::newRow("unknown escape stays") << "50\\% \\q" << "50\\% \\q";
-    QTest::newRow("trailing backslash") << "a\\" << "a\\";
+    QTest::newRow("plain") << "Zapisz"
+                           << "Zapisz";
+    QTest::newRow("line break") << "a\\nb"
+                                << "a\nb";
+    QTest::newRow("tab") << "a\\tb"
+                         << "a\tb";
+    QTest::newRow("kept blanks") << "\\sa\\s"
+                                 << " a ";
+    QTest::newRow("backslash") << "C:\\\\dane"
+                               << "C:\\dane";
+    QTest::newRow("unknown escape stays") << "50\\% \\q"
+                                          << "50\\% \\q";
+    QTest::newRow("trailing backslash") << "a\\"
+                                        << "a\\";
 }
 
 void TestLanguageFile::unescapesValues()
@@ -123,8 +141,8 @@ void TestLanguageFile::unescapesValues()
 
 void TestLanguageFile::escapeIsTheInverse()
 {
-    for (const QString& text : { QStringLiteral(" lead"), QStringLiteral("trail "), QStringLiteral("a\\b\nc\td"),
-             QStringLiteral("two  blanks"), QStringLiteral(" ") }) {
+    for (const QString& text : { QStringLiteral(" lead"), QStringLiteral("trail "),
+             QStringLiteral("a\\b\nc\td"), QStringLiteral("two  blanks"), QStringLiteral(" ") }) {
         const QByteArray content = "LANGUAGE_FILE\nLanguage = X\nISOCode = xx\n[W]\nk = "
             + LanguageFile::escape(text).toUtf8() + "\n";
         const std::optional<LanguageFile> file = LanguageFile::parse(content, QString());
@@ -145,13 +163,16 @@ void TestLanguageFile::flagFromFileOrInline()
     QVERIFY(file);
     QCOMPARE(file->flagSvg, svg);
 
-    file = LanguageFile::parse("LANGUAGE_FILE\nLanguage = Čeština\nISOCode = cs\nFlag = " + svg + "\n", QString());
+    file = LanguageFile::parse(
+        "LANGUAGE_FILE\nLanguage = Čeština\nISOCode = cs\nFlag = " + svg + "\n", QString());
     QVERIFY(file);
     QCOMPARE(file->flagSvg, svg);
 
     // A missing flag, or one outside the file's folder, leaves the language without a flag.
-    for (const QByteArray& flag : { QByteArray("missing.svg"), QByteArray("../flag_cs.svg"), QByteArray("/etc/passwd") }) {
-        file = LanguageFile::parse("LANGUAGE_FILE\nLanguage = Čeština\nISOCode = cs\nFlag = " + flag + "\n",
+    for (const QByteArray& flag :
+        { QByteArray("missing.svg"), QByteArray("../flag_cs.svg"), QByteArray("/etc/passwd") }) {
+        file = LanguageFile::parse(
+            "LANGUAGE_FILE\nLanguage = Čeština\nISOCode = cs\nFlag = " + flag + "\n",
             QDir(dir.path()).filePath(QStringLiteral("sub")));
         QVERIFY(file);
         QVERIFY(file->flagSvg.isEmpty());
@@ -177,7 +198,8 @@ void TestLanguageFile::reportsLinesItDoesNotUnderstand()
     QVERIFY(file);
     QCOMPARE(file->problems.size(), 5);
     // The first of two texts for one key stays.
-    QCOMPARE(file->windows.value(QStringLiteral("W")).value(QStringLiteral("a.text")), QStringLiteral("one"));
+    QCOMPARE(file->windows.value(QStringLiteral("W")).value(QStringLiteral("a.text")),
+        QStringLiteral("one"));
     QCOMPARE(file->lexicon.value(3), QStringLiteral("Tervix pro"));
 }
 
@@ -188,10 +210,12 @@ void TestLanguageFile::readsFromDisk()
     const QDir folder(dir.path());
     LanguageFixture::writeLanguage(folder, QStringLiteral("pl.lng"), QStringLiteral("Polski"),
         QStringLiteral("pl"), QStringLiteral("[PytForm]\nBitBtn2.text = Anuluj\n"));
-    const std::optional<LanguageFile> file = LanguageFile::read(folder.filePath(QStringLiteral("pl.lng")));
+    const std::optional<LanguageFile> file
+        = LanguageFile::read(folder.filePath(QStringLiteral("pl.lng")));
     QVERIFY(file);
     QCOMPARE(file->filePath, folder.filePath(QStringLiteral("pl.lng")));
-    QCOMPARE(file->windows.value(QStringLiteral("PytForm")).value(QStringLiteral("BitBtn2.text")), QStringLiteral("Anuluj"));
+    QCOMPARE(file->windows.value(QStringLiteral("PytForm")).value(QStringLiteral("BitBtn2.text")),
+        QStringLiteral("Anuluj"));
     QVERIFY(!LanguageFile::read(folder.filePath(QStringLiteral("none.lng"))));
     // A folder is no file.
     QVERIFY(folder.mkdir(QStringLiteral("dir.lng")));

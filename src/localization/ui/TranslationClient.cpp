@@ -65,7 +65,8 @@ TranslationClient::TranslationClient(QWidget* window, LanguageEngine& engine)
     const QList<QAction*> actions = window->findChildren<QAction*>();
     for (QAction* action : actions) {
         QObject* owner = action->parent();
-        while (owner && owner != window && !(owner->isWidgetType() && static_cast<QWidget*>(owner)->isWindow()))
+        while (owner && owner != window
+            && !(owner->isWidgetType() && static_cast<QWidget*>(owner)->isWindow()))
             owner = owner->parent();
         if (owner == window && hasOwnName(action) && isTranslatable(action->text()))
             m_actionKeyByText.insert(action->text(), action->objectName() + QLatin1String(".text"));
@@ -73,17 +74,22 @@ TranslationClient::TranslationClient(QWidget* window, LanguageEngine& engine)
     if (hasOwnName(window) && isTranslatable(window->toolTip())) {
         QPointer<QWidget> w = window;
         add(window->objectName() + QLatin1String(".toolTip"), window->toolTip(),
-            [w](const QString& t) { if (w) w->setToolTip(t); });
+            [w](const QString& t) {
+                if (w)
+                    w->setToolTip(t);
+            });
     }
     captureChildren(window);
-    connect(&engine, &LanguageEngine::languageChanged, this, &TranslationClient::applyCurrentLanguage);
+    connect(
+        &engine, &LanguageEngine::languageChanged, this, &TranslationClient::applyCurrentLanguage);
     if (engine.currentPosition() != 0)
         applyCurrentLanguage();
 }
 
 TranslationClient* TranslationClient::of(const QWidget* window)
 {
-    return window ? window->findChild<TranslationClient*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return window ? window->findChild<TranslationClient*>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 bool TranslationClient::isTranslatable(const QString& text)
@@ -95,8 +101,8 @@ bool TranslationClient::isTranslatable(const QString& text)
     return false;
 }
 
-void TranslationClient::add(const QString& key, const QString& design,
-    std::function<void(const QString&)> setter)
+void TranslationClient::add(
+    const QString& key, const QString& design, std::function<void(const QString&)> setter)
 {
     Text& text = m_texts[key];
     if (text.setters.isEmpty())
@@ -125,7 +131,10 @@ void TranslationClient::capture(QObject* object)
         if (hasOwnName(action) && isTranslatable(action->text())) {
             QPointer<QAction> a = action;
             add(action->objectName() + QLatin1String(".text"), action->text(),
-                [a](const QString& t) { if (a) a->setText(t); });
+                [a](const QString& t) {
+                    if (a)
+                        a->setText(t);
+                });
         }
         return;
     }
@@ -154,69 +163,92 @@ void TranslationClient::capture(QObject* object)
     QPointer<QWidget> w = widget;
 
     if (isTranslatable(widget->toolTip()))
-        add(name + QLatin1String(".toolTip"), widget->toolTip(),
-            [w](const QString& t) { if (w) w->setToolTip(t); });
+        add(name + QLatin1String(".toolTip"), widget->toolTip(), [w](const QString& t) {
+            if (w)
+                w->setToolTip(t);
+        });
 
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (!isTranslatable(label->text()))
             return;
-        const bool sized = !label->wordWrap() && !isInLayout(label) && label->size() == label->sizeHint();
+        const bool sized
+            = !label->wordWrap() && !isInLayout(label) && label->size() == label->sizeHint();
         QPointer<QLabel> l = label;
-        add(name + QLatin1String(".text"), label->text(),
-            [l, sized](const QString& t) { if (l) setLabelText(l, t, sized); });
+        add(name + QLatin1String(".text"), label->text(), [l, sized](const QString& t) {
+            if (l)
+                setLabelText(l, t, sized);
+        });
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (!isTranslatable(button->text()))
             return;
         QPointer<QAbstractButton> b = button;
-        const auto setter = [b](const QString& t) { if (b) b->setText(t); };
+        const auto setter = [b](const QString& t) {
+            if (b)
+                b->setText(t);
+        };
         const QString actionKey = m_actionKeyByText.value(button->text());
-        add(actionKey.isEmpty() ? name + QLatin1String(".text") : actionKey, button->text(), setter);
+        add(actionKey.isEmpty() ? name + QLatin1String(".text") : actionKey, button->text(),
+            setter);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
         if (isTranslatable(box->title())) {
             QPointer<QGroupBox> g = box;
-            add(name + QLatin1String(".title"), box->title(), [g](const QString& t) { if (g) g->setTitle(t); });
+            add(name + QLatin1String(".title"), box->title(), [g](const QString& t) {
+                if (g)
+                    g->setTitle(t);
+            });
         }
     } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
         if (isTranslatable(menu->title())) {
             QPointer<QMenu> m = menu;
-            add(name + QLatin1String(".title"), menu->title(), [m](const QString& t) { if (m) m->setTitle(t); });
+            add(name + QLatin1String(".title"), menu->title(), [m](const QString& t) {
+                if (m)
+                    m->setTitle(t);
+            });
         }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         // The text itself is the user's; only the hint shown in an empty field is ours.
         if (isTranslatable(edit->placeholderText())) {
             QPointer<QLineEdit> e = edit;
             add(name + QLatin1String(".placeholderText"), edit->placeholderText(),
-                [e](const QString& t) { if (e) e->setPlaceholderText(t); });
+                [e](const QString& t) {
+                    if (e)
+                        e->setPlaceholderText(t);
+                });
         }
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QPointer<QComboBox> c = combo;
         for (int i = 0; i < combo->count(); ++i) {
             if (isTranslatable(combo->itemText(i)))
                 add(name + QStringLiteral(".item%1").arg(i), combo->itemText(i),
-                    [c, i](const QString& t) { if (c && i < c->count()) c->setItemText(i, t); });
+                    [c, i](const QString& t) {
+                        if (c && i < c->count())
+                            c->setItemText(i, t);
+                    });
         }
     } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         QAbstractItemModel* model = view->model();
         for (int column = 0; model && column < model->columnCount(); ++column) {
-            const QString title = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            const QString title
+                = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
             if (!isTranslatable(title))
                 continue;
             QPointer<QAbstractItemView> v = view;
             // Asks for the model when applying: the grid may have been given another since.
-            add(name + QStringLiteral(".column%1").arg(column), title, [v, column](const QString& t) {
-                if (!v || !v->model() || column >= v->model()->columnCount())
-                    return;
-                if (auto* dataSetModel = qobject_cast<DataSetModel*>(v->model()))
-                    dataSetModel->setColumnTitle(column, t);
-                else
-                    v->model()->setHeaderData(column, Qt::Horizontal, t, Qt::DisplayRole);
-            });
+            add(name + QStringLiteral(".column%1").arg(column), title,
+                [v, column](const QString& t) {
+                    if (!v || !v->model() || column >= v->model()->columnCount())
+                        return;
+                    if (auto* dataSetModel = qobject_cast<DataSetModel*>(v->model()))
+                        dataSetModel->setColumnTitle(column, t);
+                    else
+                        v->model()->setHeaderData(column, Qt::Horizontal, t, Qt::DisplayRole);
+                });
         }
     }
 }
 
-void TranslationClient::addTextSlot(const QString& key, const QString& designText,
-    std::function<void(const QString&)> apply)
+void TranslationClient::addTextSlot(
+    const QString& key, const QString& designText, std::function<void(const QString&)> apply)
 {
     add(key, designText, apply);
     if (m_engine && m_engine->currentPosition() != 0)

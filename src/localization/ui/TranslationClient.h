@@ -42,8 +42,8 @@ public:
 
     // A text that is no widget property: apply is called with the text in the current language
     // now (if that is not English) and after every change of language.
-    void addTextSlot(const QString& key, const QString& designText,
-        std::function<void(const QString&)> apply);
+    void addTextSlot(
+        const QString& key, const QString& designText, std::function<void(const QString&)> apply);
 
     // The keys this window's texts go by, sorted, and their English design texts.
     QStringList keys() const;
