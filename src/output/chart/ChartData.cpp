@@ -1,0 +1,61 @@
+#include "output/chart/ChartData.h"
+
+#include "store/MeasurementStore.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace ChartData {
+
+QString chartTitle(const DataSet& FDQObiekty)
+{
+    if (!FDQObiekty.isOpen())
+        return QStringLiteral(", ");
+    return FDQObiekty.fieldValue(QStringLiteral("NAZWA_DEV")).toString() + QStringLiteral(", ")
+        + FDQObiekty.fieldValue(QStringLiteral("NAZWA_LONG")).toString();
+}
+
+QVector<QPointF> readMarkedPoints(MeasurementStore& store, int temperatureScale)
+{
+    DataSet& wyniki = store.FDQWyniki;
+    if (!wyniki.isOpen()) {
+        const QVariant idob = store.FDQObiekty.isOpen()
+            ? store.FDQObiekty.fieldValue(QStringLiteral("IDOB"))
+            : QVariant();
+        wyniki.setParam(0, idob.isValid() && !idob.isNull() ? idob.toInt() : 0);
+        wyniki.open();
+    }
+
+    // Rows are read by index and the current row is moved once at the end: a year of
+    // readings would otherwise announce every row to the grid on its way.
+    wyniki.fetchAll();
+    const int fDate = wyniki.fieldIndex(QStringLiteral("DATACZAS"));
+    const int fMark = wyniki.fieldIndex(QStringLiteral("REZI1"));
+    const int fTemp = wyniki.fieldIndex(QStringLiteral("DANE2"));
+    const int fTempF = wyniki.fieldIndex(QStringLiteral("TempF"));
+    const int fY = temperatureScale == 1 ? fTempF : fTemp;
+
+    QVector<QPointF> points;
+    if (fDate >= 0 && fMark >= 0 && fTemp >= 0 && fY >= 0) {
+        points.reserve(wyniki.rowCount());
+        for (int r = 0; r < wyniki.rowCount(); ++r) {
+            const QVariant mark = wyniki.value(r, fMark);
+            if (mark.isNull() || mark.toInt() != 1)
+                continue;
+            const QDateTime when = wyniki.value(r, fDate).toDateTime();
+            const QVariant celsius = wyniki.value(r, fTemp);
+            if (!when.isValid() || celsius.isNull())
+                continue;
+            points.append(
+                QPointF(double(when.toMSecsSinceEpoch()), wyniki.value(r, fY).toDouble()));
+        }
+    }
+    wyniki.last();
+
+    // The line runs in time order whatever order the list is sorted in.
+    std::stable_sort(points.begin(), points.end(),
+        [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    return points;
+}
+
+}

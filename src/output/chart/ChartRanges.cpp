@@ -1,0 +1,106 @@
+#include "output/chart/ChartRanges.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ChartRanges {
+
+AxisRange valueRange(double lowest, double highest)
+{
+    // The maximum is set first, then the minimum, so a single point still gets a range.
+    AxisRange r;
+    r.max = highest + ValueMargin;
+    r.min = lowest - ValueMargin;
+    return r;
+}
+
+AxisRange timeRange(double newestMs) { return { newestMs - TimeSpanDays * MsPerDay, newestMs }; }
+
+AxisRange emptyValueRange(int temperatureScale)
+{
+    return temperatureScale == 1 ? AxisRange { 32, 86 } : AxisRange { 0, 30 };
+}
+
+AxisRange zoomed(const AxisRange& range, double percent)
+{
+    const double c = range.span() * (percent - 100) * 0.01;
+    return { range.min + c, range.max - c };
+}
+
+AxisRange scrolled(const AxisRange& range, ChartScroll direction)
+{
+    const double d = range.span() / 10;
+    AxisRange r = range;
+    // Each button moves the limit first that keeps the minimum below the maximum on the way.
+    switch (direction) {
+    case ChartScroll::Left: // later times come into view
+        r.min += d;
+        r.max += d;
+        break;
+    case ChartScroll::Right: // earlier times come into view
+        r.min -= d;
+        r.max -= d;
+        break;
+    case ChartScroll::Up: // the curve moves up, lower values come into view
+        r.max -= d;
+        r.min -= d;
+        break;
+    case ChartScroll::Down: // the curve moves down, higher values come into view
+        r.min += d;
+        r.max += d;
+        break;
+    }
+    return r;
+}
+
+AxisRange padded(const AxisRange& range, double padPixels, double lengthPixels)
+{
+    const double inner = lengthPixels - 2 * padPixels;
+    if (padPixels <= 0 || inner <= padPixels)
+        return range;
+    const double pad = range.span() * padPixels / inner;
+    return { range.min - pad, range.max + pad };
+}
+
+AxisRange unpadded(const AxisRange& shown, double padPixels, double lengthPixels)
+{
+    const double inner = lengthPixels - 2 * padPixels;
+    if (padPixels <= 0 || inner <= padPixels)
+        return shown;
+    const double pad = shown.span() * padPixels / lengthPixels;
+    return { shown.min + pad, shown.max - pad };
+}
+
+double valueStep(double span, double lengthPixels, double labelPixels)
+{
+    if (!(span > 0) || !(lengthPixels > 0) || !std::isfinite(span))
+        return MinValueStep;
+    const double labels = std::max(1.0, std::floor(lengthPixels / std::max(1.0, labelPixels)));
+    const double raw = span / labels;
+    if (raw <= MinValueStep)
+        return MinValueStep;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : { 1.0, 2.0, 5.0, 10.0 }) {
+        if (m * power >= raw)
+            return std::max(MinValueStep, m * power);
+    }
+    return 10 * power;
+}
+
+QString timeLabelFormat(double spanMs)
+{
+    const double days = spanMs / MsPerDay;
+    if (days > 2 * 365)
+        return QStringLiteral("yyyy");
+    if (days > 120)
+        return QStringLiteral("MM.yyyy");
+    if (days > 4)
+        return QStringLiteral("dd.MM.yyyy");
+    if (days > 1)
+        return QStringLiteral("dd.MM hh:mm");
+    if (spanMs > 20 * 60 * 1000.0)
+        return QStringLiteral("hh:mm");
+    return QStringLiteral("hh:mm:ss");
+}
+
+}

@@ -1,0 +1,230 @@
+#include "output/chart/TemperatureChart.h"
+
+#include "dialogs/DialogLook.h"
+
+#include <QDateTimeAxis>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor PanelColour(237, 237, 237);
+const QColor LineColour(0, 0, 255);
+
+// The marker of every point: a triangle in the line's colour with a dark edge, drawn large
+// so that it stays sharp when the chart is drawn for printing.
+QImage triangleMarker()
+{
+    const int size = TemperatureChart::MarkerSize * 8;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double edge = size / 10.0;
+    QPainterPath triangle;
+    triangle.moveTo(size / 2.0, edge);
+    triangle.lineTo(size - edge, size - edge);
+    triangle.lineTo(edge, size - edge);
+    triangle.closeSubpath();
+    p.setPen(QPen(QColor(0, 0, 96), edge, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(LineColour);
+    p.drawPath(triangle);
+    return image;
+}
+
+QDateTime fromMs(double ms) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms))); }
+
+}
+
+TemperatureChart::TemperatureChart(QGraphicsItem* parent)
+    : QChart(parent)
+{
+    setAnimationOptions(QChart::NoAnimation);
+    setBackgroundBrush(PanelColour);
+    setBackgroundRoundness(0);
+    setBackgroundPen(Qt::NoPen);
+    setPlotAreaBackgroundBrush(Qt::white);
+    setPlotAreaBackgroundVisible(true);
+    setDropShadowEnabled(false);
+    setMargins(QMargins(8, 0, 16, 4));
+    // The panel colour reaches the view's edges.
+    layout()->setContentsMargins(0, 0, 0, 0);
+    // Labels in the user's number format; this also keeps the degree sign of the label
+    // format intact.
+    setLocalizeNumbers(true);
+
+    setTitleBrush(Qt::black);
+    setTitleFont(DialogLook::font(21));
+
+    QLegend* l = legend();
+    l->setAlignment(Qt::AlignTop);
+    l->setFont(DialogLook::font(19));
+    l->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    l->setLabelColor(Qt::black);
+    l->hide();
+
+    SeriesT = new QLineSeries(this);
+    SeriesT->setObjectName(QStringLiteral("SeriesT"));
+    QPen pen(LineColour, 3);
+    pen.setJoinStyle(Qt::RoundJoin);
+    SeriesT->setPen(pen);
+    SeriesT->setPointsVisible(true);
+    SeriesT->setMarkerSize(MarkerSize);
+    SeriesT->setLightMarker(triangleMarker());
+    addSeries(SeriesT);
+
+    m_valueAxis = new QValueAxis(this);
+    m_valueAxis->setObjectName(QStringLiteral("LeftAxis"));
+    m_valueAxis->setLabelsFont(DialogLook::font(16));
+    m_valueAxis->setLabelsColor(Qt::black);
+    m_valueAxis->setTitleVisible(false);
+    m_valueAxis->setTickType(QValueAxis::TicksDynamic);
+    m_valueAxis->setTickAnchor(0);
+    m_valueAxis->setTickInterval(ChartRanges::MinValueStep);
+    m_valueAxis->setMinorTickCount(0);
+
+    m_timeAxis = new QDateTimeAxis(this);
+    m_timeAxis->setObjectName(QStringLiteral("BottomAxis"));
+    m_timeAxis->setLabelsFont(DialogLook::font(16));
+    m_timeAxis->setLabelsColor(Qt::black);
+    m_timeAxis->setTitleVisible(false);
+
+    addAxis(m_timeAxis, Qt::AlignBottom);
+    addAxis(m_valueAxis, Qt::AlignLeft);
+    SeriesT->attachAxis(m_timeAxis);
+    SeriesT->attachAxis(m_valueAxis);
+
+    setTemperatureScale(0);
+
+    connect(m_valueAxis, &QValueAxis::rangeChanged, this, &TemperatureChart::followAxes);
+    connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this, &TemperatureChart::followAxes);
+    // A new size changes how much the marker room amounts to on each axis.
+    connect(this, &QChart::plotAreaChanged, this, &TemperatureChart::applyView);
+
+    RescaleAxis();
+}
+
+void TemperatureChart::clearPoints()
+{
+    m_points.clear();
+    SeriesT->clear();
+    legend()->hide();
+}
+
+void TemperatureChart::setPoints(QVector<QPointF> points)
+{
+    std::stable_sort(points.begin(), points.end(),
+        [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    m_points = std::move(points);
+    SeriesT->replace(m_points);
+}
+
+void TemperatureChart::setTemperatureScale(int scale)
+{
+    m_scale = scale == 1 ? 1 : 0;
+    // Labels stand on whole units (MinValueStep apart from an anchor at 0), so "0.#" prints
+    // them without decimals.
+    m_valueAxis->setLabelFormat(m_scale == 1 ? QStringLiteral("%.0f°F") : QStringLiteral("%.0f°C"));
+}
+
+QString TemperatureChart::valueLabelFormat() const
+{
+    return m_scale == 1 ? QStringLiteral("0.#°F") : QStringLiteral("0.#°C");
+}
+
+void TemperatureChart::setLegendText(const QString& text) { SeriesT->setName(text); }
+
+void TemperatureChart::RescaleAxis()
+{
+    AxisRange value;
+    AxisRange time;
+    if (m_points.isEmpty()) {
+        value = ChartRanges::emptyValueRange(m_scale);
+        const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+        time = ChartRanges::timeRange(double(now.toMSecsSinceEpoch()));
+    } else {
+        const auto [lo, hi] = std::minmax_element(m_points.cbegin(), m_points.cend(),
+            [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        value = ChartRanges::valueRange(lo->y(), hi->y());
+        // Points are in time order: the last one is the newest.
+        time = ChartRanges::timeRange(m_points.constLast().x());
+    }
+    setView(time, value);
+}
+
+void TemperatureChart::zoomPercent(double percent)
+{
+    setView(ChartRanges::zoomed(m_time, percent), ChartRanges::zoomed(m_value, percent));
+}
+
+void TemperatureChart::scrollView(ChartScroll direction)
+{
+    if (ChartRanges::scrollsTime(direction))
+        setView(ChartRanges::scrolled(m_time, direction), m_value);
+    else
+        setView(m_time, ChartRanges::scrolled(m_value, direction));
+}
+
+void TemperatureChart::setView(const AxisRange& time, const AxisRange& value)
+{
+    m_time = time;
+    m_value = value;
+    applyView();
+}
+
+void TemperatureChart::applyView()
+{
+    const QRectF area = plotArea();
+    const AxisRange t = ChartRanges::padded(m_time, markerPad(), area.width());
+    const AxisRange v = ChartRanges::padded(m_value, markerPad(), area.height());
+    m_applying = true;
+    m_timeAxis->setRange(fromMs(t.min), fromMs(t.max));
+    m_valueAxis->setRange(v.min, v.max);
+    m_applying = false;
+    updateLabels();
+}
+
+void TemperatureChart::followAxes()
+{
+    if (m_applying)
+        return;
+    // The mouse zoomed or panned: the view is what the axes show, less the marker room.
+    const QRectF area = plotArea();
+    m_time = ChartRanges::unpadded({ double(m_timeAxis->min().toMSecsSinceEpoch()),
+                                       double(m_timeAxis->max().toMSecsSinceEpoch()) },
+        markerPad(), area.width());
+    m_value = ChartRanges::unpadded(
+        { m_valueAxis->min(), m_valueAxis->max() }, markerPad(), area.height());
+    updateLabels();
+}
+
+void TemperatureChart::updateLabels()
+{
+    const QRectF area = plotArea();
+    const double step = ChartRanges::valueStep(m_value.span(), area.height(), 32);
+    if (m_valueAxis->tickInterval() != step)
+        m_valueAxis->setTickInterval(step);
+    const QString format = ChartRanges::timeLabelFormat(m_time.span());
+    if (m_timeAxis->format() != format)
+        m_timeAxis->setFormat(format);
+    const int ticks = std::clamp(int(area.width() / 150), 2, 10) + 1;
+    if (m_timeAxis->tickCount() != ticks)
+        m_timeAxis->setTickCount(ticks);
+}
+
+void TemperatureChart::copyFrom(const TemperatureChart& other)
+{
+    setTitle(other.title());
+    setLegendText(other.SeriesT->name());
+    legend()->setVisible(other.legend()->isVisible());
+    setTemperatureScale(other.temperatureScale());
+    setPoints(other.points());
+    m_clock = other.m_clock;
+    setView(other.timeView(), other.valueView());
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "output/chart/ChartRanges.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QPointF>
+#include <QVector>
+#include <functional>
+
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+// The chart of the chart window: one object's temperatures over time as a blue line with a
+// triangle at every measurement, a value axis in the displayed scale and a date-time axis.
+//
+// The view (what the buttons zoom and scroll) is kept as two ranges. The axes show a little
+// more, so that the markers of points at the very edges are drawn whole; the mouse's zoom and
+// pan act on the axes and the view follows them.
+class TemperatureChart : public QChart {
+    Q_OBJECT
+
+public:
+    explicit TemperatureChart(QGraphicsItem* parent = nullptr);
+
+    // Markers are triangles of this many pixels.
+    static constexpr int MarkerSize = 10;
+
+    QLineSeries* SeriesT = nullptr;
+    QValueAxis* valueAxis() const { return m_valueAxis; }
+    QDateTimeAxis* timeAxis() const { return m_timeAxis; }
+
+    // Removes every point and hides the legend.
+    void clearPoints();
+    // The points to plot, X in milliseconds since the epoch; kept in ascending time order.
+    void setPoints(QVector<QPointF> points);
+    const QVector<QPointF>& points() const { return m_points; }
+
+    // 0 Celsius, 1 Fahrenheit: the value labels' unit and the range of an empty chart.
+    void setTemperatureScale(int scale);
+    int temperatureScale() const { return m_scale; }
+    // "0.#°C" or "0.#°F": whole numbers or one decimal, then the unit.
+    QString valueLabelFormat() const;
+    void setLegendText(const QString& text);
+
+    // Fits the view to the data: values from the lowest - 2 to the highest + 2, time the 30
+    // days up to the newest point. Drops any zoom or scroll.
+    void RescaleAxis();
+    // Zoom by percent on both axes (110 in, 90 out).
+    void zoomPercent(double percent);
+    // One step of a scroll button.
+    void scrollView(ChartScroll direction);
+
+    AxisRange valueView() const { return m_value; }
+    AxisRange timeView() const { return m_time; }
+    void setView(const AxisRange& time, const AxisRange& value);
+
+    // Where an empty chart's time axis ends; the system clock unless set.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // Makes this chart show what other shows: title, legend, scale, points and view.
+    void copyFrom(const TemperatureChart& other);
+
+private:
+    void applyView();
+    void followAxes();
+    void updateLabels();
+    double markerPad() const { return MarkerSize / 2.0 + 1; }
+
+    QValueAxis* m_valueAxis = nullptr;
+    QDateTimeAxis* m_timeAxis = nullptr;
+    QVector<QPointF> m_points;
+    AxisRange m_value;
+    AxisRange m_time;
+    int m_scale = 0;
+    bool m_applying = false;
+    std::function<QDateTime()> m_clock;
+};

@@ -1,0 +1,198 @@
+// The chart's view arithmetic, number by number: the opening ranges, zoom by percent, the
+// scroll steps, the room kept for markers, and the label choices.
+#include "output/chart/ChartRanges.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(AxisRange)
+Q_DECLARE_METATYPE(ChartScroll)
+
+namespace {
+
+bool near(const AxisRange& a, const AxisRange& b)
+{
+    const double t = 1e-9 * std::max(1.0, std::abs(b.span()));
+    return std::abs(a.min - b.min) <= t && std::abs(a.max - b.max) <= t;
+}
+
+QByteArray show(const AxisRange& r)
+{
+    return QByteArray::number(r.min, 'g', 12) + " .. " + QByteArray::number(r.max, 'g', 12);
+}
+
+}
+
+class TstChartRanges : public QObject {
+    Q_OBJECT
+
+private slots:
+    void valueRange_data()
+    {
+        QTest::addColumn<double>("lowest");
+        QTest::addColumn<double>("highest");
+        QTest::addColumn<AxisRange>("expected");
+        QTest::newRow("single 21.5") << 21.5 << 21.5 << AxisRange { 19.5, 23.5 };
+        QTest::newRow("below zero") << -20.1 << -4.0 << AxisRange { -22.1, -2.0 };
+        QTest::newRow("Fahrenheit") << 68.0 << 77.0 << AxisRange { 66.0, 79.0 };
+    }
+
+    void valueRange()
+    {
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        QFETCH(AxisRange, expected);
+        QVERIFY(near(ChartRanges::valueRange(lowest, highest), expected));
+    }
+
+    void timeRangeIsThirtyDaysUpToTheNewest()
+    {
+        const double newest = 1.7e12;
+        const AxisRange r = ChartRanges::timeRange(newest);
+        QCOMPARE(r.max, newest);
+        QCOMPARE(r.span(), 30 * 86400000.0);
+    }
+
+    void emptyRanges()
+    {
+        QCOMPARE(ChartRanges::emptyValueRange(0), (AxisRange { 0, 30 }));
+        QCOMPARE(ChartRanges::emptyValueRange(1), (AxisRange { 32, 86 }));
+    }
+
+    void zoomed_data()
+    {
+        QTest::addColumn<AxisRange>("range");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<AxisRange>("expected");
+        QTest::newRow("110 narrows to 80 %")
+            << AxisRange { 0, 100 } << 110.0 << AxisRange { 10, 90 };
+        QTest::newRow("90 widens to 120 %")
+            << AxisRange { 0, 100 } << 90.0 << AxisRange { -10, 110 };
+        QTest::newRow("values") << AxisRange { 19.5, 23.5 } << 110.0 << AxisRange { 19.9, 23.1 };
+        QTest::newRow("100 keeps") << AxisRange { -3, 7 } << 100.0 << AxisRange { -3, 7 };
+        QTest::newRow("30 days in") << AxisRange { 0, 30 * 86400000.0 } << 110.0
+                                    << AxisRange { 3 * 86400000.0, 27 * 86400000.0 };
+    }
+
+    void zoomed()
+    {
+        QFETCH(AxisRange, range);
+        QFETCH(double, percent);
+        QFETCH(AxisRange, expected);
+        const AxisRange got = ChartRanges::zoomed(range, percent);
+        QVERIFY2(near(got, expected), show(got).constData());
+    }
+
+    // In, in, out, out does not return exactly: 0.8 x 0.8 x 1.2 x 1.2 = 0.9216 of the span.
+    void zoomIsNotItsOwnInverse()
+    {
+        AxisRange r { 0, 100 };
+        for (double p : { 110.0, 110.0, 90.0, 90.0 })
+            r = ChartRanges::zoomed(r, p);
+        QVERIFY(std::abs(r.span() - 92.16) < 1e-9);
+        QVERIFY(std::abs((r.min + r.max) / 2 - 50) < 1e-9);
+    }
+
+    void scrolled_data()
+    {
+        QTest::addColumn<ChartScroll>("direction");
+        QTest::addColumn<AxisRange>("expected");
+        QTest::newRow("left") << ChartScroll::Left << AxisRange { 12, 32 };
+        QTest::newRow("right") << ChartScroll::Right << AxisRange { 8, 28 };
+        QTest::newRow("up") << ChartScroll::Up << AxisRange { 8, 28 };
+        QTest::newRow("down") << ChartScroll::Down << AxisRange { 12, 32 };
+    }
+
+    void scrolled()
+    {
+        QFETCH(ChartScroll, direction);
+        QFETCH(AxisRange, expected);
+        const AxisRange got = ChartRanges::scrolled({ 10, 30 }, direction);
+        QVERIFY2(near(got, expected), show(got).constData());
+        QVERIFY(ChartRanges::scrollsTime(direction)
+            == (direction == ChartScroll::Left || direction == ChartScroll::Right));
+    }
+
+    void upThenDownReturns()
+    {
+        const AxisRange start { 19.3, 23.7 };
+        const AxisRange back = ChartRanges::scrolled(
+            ChartRanges::scrolled(start, ChartScroll::Up), ChartScroll::Down);
+        QVERIFY2(near(back, start), show(back).constData());
+    }
+
+    void markerRoom_data()
+    {
+        QTest::addColumn<AxisRange>("range");
+        QTest::addColumn<double>("pad");
+        QTest::addColumn<double>("length");
+        QTest::newRow("values") << AxisRange { 19.5, 23.5 } << 6.0 << 380.0;
+        QTest::newRow("time") << AxisRange { 1.6e12, 1.6e12 + 2.592e9 } << 6.0 << 800.0;
+        QTest::newRow("negative") << AxisRange { -40, -35 } << 3.5 << 100.0;
+    }
+
+    // The padded range leaves pad pixels beyond each end of the range, and unpadded undoes it.
+    void markerRoom()
+    {
+        QFETCH(AxisRange, range);
+        QFETCH(double, pad);
+        QFETCH(double, length);
+        const AxisRange shown = ChartRanges::padded(range, pad, length);
+        const double pixelsPerUnit = length / shown.span();
+        QVERIFY(std::abs((range.min - shown.min) * pixelsPerUnit - pad) < 1e-6);
+        QVERIFY(std::abs((shown.max - range.max) * pixelsPerUnit - pad) < 1e-6);
+        QVERIFY2(near(ChartRanges::unpadded(shown, pad, length), range),
+            show(ChartRanges::unpadded(shown, pad, length)).constData());
+    }
+
+    // Before the chart is laid out its axes may have no length: the range stays as it is.
+    void markerRoomOnATinyAxis()
+    {
+        const AxisRange r { 1, 2 };
+        QCOMPARE(ChartRanges::padded(r, 6, 0), r);
+        QCOMPARE(ChartRanges::padded(r, 6, 15), r);
+        QCOMPARE(ChartRanges::unpadded(r, 6, 15), r);
+    }
+
+    void valueStep_data()
+    {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("4 units on 380 px: at least 1") << 4.0 << 380.0 << 1.0;
+        QTest::newRow("zoomed deep: still 1") << 0.3 << 380.0 << 1.0;
+        QTest::newRow("40 units") << 40.0 << 380.0 << 5.0;
+        QTest::newRow("100 units") << 100.0 << 380.0 << 10.0;
+        QTest::newRow("300 units") << 300.0 << 380.0 << 50.0;
+        QTest::newRow("no length") << 20.0 << 0.0 << 1.0;
+    }
+
+    void valueStep()
+    {
+        QFETCH(double, span);
+        QFETCH(double, length);
+        QFETCH(double, expected);
+        QCOMPARE(ChartRanges::valueStep(span, length, 32), expected);
+    }
+
+    void timeLabels_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("3 years") << 3 * 365.0 << QStringLiteral("yyyy");
+        QTest::newRow("a year") << 365.0 << QStringLiteral("MM.yyyy");
+        QTest::newRow("30 days") << 30.0 << QStringLiteral("dd.MM.yyyy");
+        QTest::newRow("3 days") << 3.0 << QStringLiteral("dd.MM hh:mm");
+        QTest::newRow("6 hours") << 0.25 << QStringLiteral("hh:mm");
+        QTest::newRow("10 minutes") << 10.0 / 1440 << QStringLiteral("hh:mm:ss");
+    }
+
+    void timeLabels()
+    {
+        QFETCH(double, days);
+        QFETCH(QString, format);
+        QCOMPARE(ChartRanges::timeLabelFormat(days * ChartRanges::MsPerDay), format);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstChartRanges)
+#include "tst_chartranges.moc"

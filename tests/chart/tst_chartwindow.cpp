@@ -1,0 +1,478 @@
+// The chart window over a real database: what the opening plots and how the axes start, the
+// zoom, scroll and reset buttons, the mouse's zoom and pan, and the empty chart.
+#include "ChartFixture.h"
+#include "dialogs/DialogTestSupport.h"
+
+#include "output/chart/ChartMouseView.h"
+#include "output/chart/TemperatureChart.h"
+#include "output/chart/UnChart.h"
+
+#include <QDateTimeAxis>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QValueAxis>
+
+Q_DECLARE_METATYPE(AxisRange)
+Q_DECLARE_METATYPE(ChartFixture::Reading)
+
+namespace {
+
+const QDateTime Start(QDate(2024, 1, 10), QTime(8, 0));
+constexpr double Day = ChartRanges::MsPerDay;
+
+bool near(const AxisRange& a, const AxisRange& b, double tolerance = 1e-6)
+{
+    const double t = tolerance * std::max(1.0, std::abs(b.span()));
+    return std::abs(a.min - b.min) <= t && std::abs(a.max - b.max) <= t;
+}
+
+QByteArray show(const AxisRange& r)
+{
+    return QByteArray::number(r.min, 'f', 4) + " .. " + QByteArray::number(r.max, 'f', 4);
+}
+
+#define VERIFY_RANGE(actual, expected)                                                             \
+    QVERIFY2(near((actual), (expected)),                                                           \
+        QByteArray(show(actual) + " instead of " + show(expected)).constData())
+
+}
+
+class TstChartWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChartFixture> m_db;
+    std::unique_ptr<QWidget> m_main;
+    std::unique_ptr<TWykresForm> m_form;
+
+    TemperatureChart* chart() const { return m_form->chart(); }
+
+    void fill(int scale = 0)
+    {
+        m_form->fillChart(*m_db->store, scale, QStringLiteral("Temperature"));
+    }
+
+    // Shows the window without its modal loop, laid out as the user sees it.
+    void showForm()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    QVector<QPointF> plotted() const { return m_form->SeriesT->points(); }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void init()
+    {
+        m_db = std::make_unique<ChartFixture>();
+        QVERIFY(m_db->isValid());
+        m_main = std::make_unique<QWidget>();
+        DialogTest::placeMainWindow(*m_main);
+        m_form = std::make_unique<TWykresForm>(m_main.get());
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_main.reset();
+        m_db.reset();
+    }
+
+    void look()
+    {
+        QCOMPARE(m_form->objectName(), QStringLiteral("WykresForm"));
+        QVERIFY(m_form->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(m_form->size(), QSize(896, 543));
+        QCOMPARE(m_form->palette().color(QPalette::Window), QColor(204, 231, 248));
+        QCOMPARE(m_form->Panel1->geometry(), QRect(0, 0, 896, 104));
+        QCOMPARE(m_form->Chart1->geometry(), QRect(0, 104, 896, 439));
+        QCOMPARE(m_form->Chart1->objectName(), QStringLiteral("Chart1"));
+
+        const QList<QPair<QPushButton*, QRect>> buttons {
+            { m_form->BitBtn2, QRect(24, 25, 50, 50) },
+            { m_form->BitBtn3, QRect(80, 25, 50, 50) },
+            { m_form->BitBtn4, QRect(136, 25, 50, 50) },
+            { m_form->BitBtn6, QRect(288, 8, 40, 40) },
+            { m_form->BitBtn5, QRect(242, 30, 40, 40) },
+            { m_form->BitBtn7, QRect(334, 30, 40, 40) },
+            { m_form->BitBtn8, QRect(288, 54, 40, 40) },
+            { m_form->btnPrint, QRect(448, 30, 193, 40) },
+            { m_form->BitBtn1, QRect(671, 30, 193, 40) },
+        };
+        for (const auto& [button, geometry] : buttons) {
+            QCOMPARE(button->geometry(), geometry);
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+        }
+        QCOMPARE(m_form->btnPrint->text(), QStringLiteral("Print chart"));
+        QCOMPARE(m_form->BitBtn1->text(), QStringLiteral("Export to picture"));
+
+        QCOMPARE(m_form->SeriesT->color(), QColor(0, 0, 255));
+        QCOMPARE(m_form->SeriesT->pen().widthF(), 3.0);
+        QVERIFY(m_form->SeriesT->pointsVisible());
+        QVERIFY(!m_form->SeriesT->lightMarker().isNull());
+        QCOMPARE(chart()->legend()->alignment(), Qt::AlignTop);
+        QCOMPARE(chart()->titleFont().pixelSize(), 21);
+    }
+
+    // The window opens modally, centred on the main window, and closes with its button.
+    void opensModally()
+    {
+        const int object = m_db->addObject(QStringLiteral("T1"), QStringLiteral("Cold store"));
+        QVERIFY(m_db->addSeries(object, { 4.0, 4.5 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        bool shown = false;
+        DialogTest::whenShown(m_form.get(), [&] {
+            shown = m_form->isModal() && QApplication::activeModalWidget() == m_form.get();
+            QVERIFY((m_form->frameGeometry().center() - m_main->frameGeometry().center())
+                        .manhattanLength()
+                <= 1);
+            QTest::mouseClick(m_form->btnClose, Qt::LeftButton);
+        });
+        m_form->openFor(*m_db->store, 0, QStringLiteral("Temperature"));
+        QVERIFY(shown);
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(plotted().size(), 2);
+    }
+
+    void opening_data()
+    {
+        QTest::addColumn<QVector<ChartFixture::Reading>>("readings");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::addColumn<AxisRange>("values");
+
+        const QDateTime t0 = Start;
+        const QDateTime t1 = Start.addSecs(600);
+        const QDateTime t2 = Start.addDays(3);
+        QTest::newRow("single 21.5 °C")
+            << QVector<ChartFixture::Reading> { { t0, 21.5, 1 } } << 0
+            << QVector<QPointF> { { ChartFixture::ms(t0), 21.5 } } << AxisRange { 19.5, 23.5 };
+        QTest::newRow("Fahrenheit, margin 2 °F")
+            << QVector<ChartFixture::Reading> { { t0, 20.0, 1 }, { t1, 25.0, 1 } } << 1
+            << QVector<QPointF> { { ChartFixture::ms(t0), 68.0 }, { ChartFixture::ms(t1), 77.0 } }
+            << AxisRange { 66, 79 };
+        QTest::newRow("Fahrenheit rounded to tenths")
+            << QVector<ChartFixture::Reading> { { t0, -17.8, 1 }, { t1, 36.6, 1 } } << 1
+            << QVector<QPointF> { { ChartFixture::ms(t0), 0.0 }, { ChartFixture::ms(t1), 97.9 } }
+            << AxisRange { -2, 99.9 };
+        QTest::newRow("only REZI1 = 1")
+            << QVector<ChartFixture::Reading> { { t0, 10.0, 1 }, { t1, 30.0, 0 }, { t2, 40.0, 2 },
+                   { t2.addSecs(60), 50.0, QVariant() }, { t2.addSecs(120), 12.0, 1 } }
+            << 0
+            << QVector<QPointF> { { ChartFixture::ms(t0), 10.0 },
+                   { ChartFixture::ms(t2.addSecs(120)), 12.0 } }
+            << AxisRange { 8, 14 };
+        QTest::newRow("marked reading without temperature")
+            << QVector<ChartFixture::Reading> { { t0, QVariant(), 1 }, { t1, -5.0, 1 } } << 0
+            << QVector<QPointF> { { ChartFixture::ms(t1), -5.0 } } << AxisRange { -7, -3 };
+    }
+
+    void opening()
+    {
+        QFETCH(QVector<ChartFixture::Reading>, readings);
+        QFETCH(int, scale);
+        QFETCH(QVector<QPointF>, points);
+        QFETCH(AxisRange, values);
+
+        const int object = m_db->addObject(QStringLiteral("T4"), QStringLiteral("Freezer"));
+        QVERIFY(m_db->addReadings(object, readings));
+        m_db->lists->RefreshObjects(QString());
+        fill(scale);
+
+        QCOMPARE(chart()->title(), QStringLiteral("T4, Freezer"));
+        QCOMPARE(chart()->valueLabelFormat(),
+            scale == 1 ? QStringLiteral("0.#°F") : QStringLiteral("0.#°C"));
+        QVERIFY(chart()->valueAxis()->labelFormat().endsWith(
+            scale == 1 ? QStringLiteral("°F") : QStringLiteral("°C")));
+        QCOMPARE(m_form->SeriesT->name(), QStringLiteral("Temperature"));
+        QVERIFY(chart()->legend()->isVisible());
+
+        const QVector<QPointF> got = plotted();
+        QCOMPARE(got.size(), points.size());
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].x(), points[i].x());
+            QVERIFY2(std::abs(got[i].y() - points[i].y()) < 1e-4,
+                qPrintable(QString::number(got[i].y())));
+        }
+        VERIFY_RANGE(chart()->valueView(), values);
+        // The newest point stands at the right end of a 30-day axis.
+        const double newest = points.constLast().x();
+        VERIFY_RANGE(chart()->timeView(), (AxisRange { newest - 30 * Day, newest }));
+    }
+
+    // Whatever the list's sort, the line runs in time order; the list's current row ends on
+    // its last row.
+    void timeOrderWhateverTheSort()
+    {
+        const int object = m_db->addObject(QStringLiteral("T2"), QString());
+        QVERIFY(m_db->addSeries(object, { 25.0, 18.0, 30.0, 21.0, 19.0 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        m_db->lists->RefreshResults(MeasurementLists::sortClause(QStringLiteral("DANE2"), false));
+        QCOMPARE(m_db->store->FDQWyniki.fieldValue(QStringLiteral("DANE2")).toDouble(), 30.0);
+
+        fill();
+
+        QCOMPARE(chart()->title(), QStringLiteral("T2, "));
+        const QVector<QPointF> got = plotted();
+        QCOMPARE(got.size(), 5);
+        const QVector<double> inTimeOrder { 25.0, 18.0, 30.0, 21.0, 19.0 };
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].x(), ChartFixture::ms(Start.addSecs(600 * i)));
+            QCOMPARE(got[i].y(), inTimeOrder[i]);
+        }
+        const DataSet& wyniki = m_db->store->FDQWyniki;
+        QCOMPARE(wyniki.currentRow(), wyniki.rowCount() - 1);
+        QCOMPARE(wyniki.fieldValue(QStringLiteral("DANE2")).toDouble(), 18.0);
+        VERIFY_RANGE(chart()->valueView(), (AxisRange { 16, 32 }));
+    }
+
+    // A closed result list is opened for the selected object first.
+    void closedResultList()
+    {
+        const int first = m_db->addObject(QStringLiteral("T1"), QStringLiteral("A"));
+        const int second = m_db->addObject(QStringLiteral("T2"), QStringLiteral("B"));
+        QVERIFY(m_db->addSeries(first, { 1.0 }, Start));
+        QVERIFY(m_db->addSeries(second, { 7.0, 8.0 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        m_db->store->FDQObiekty.setCurrentRow(1);
+        QCOMPARE(m_db->store->FDQObiekty.fieldValue(QStringLiteral("IDOB")).toInt(), second);
+        m_db->store->FDQWyniki.close();
+
+        fill();
+
+        QVERIFY(m_db->store->FDQWyniki.isOpen());
+        QCOMPARE(plotted().size(), 2);
+        QCOMPARE(chart()->title(), QStringLiteral("T2, B"));
+    }
+
+    // Every opening discards the previous content and view.
+    void reopeningStartsAfresh()
+    {
+        const int a = m_db->addObject(QStringLiteral("T1"), QStringLiteral("A"));
+        const int b = m_db->addObject(QStringLiteral("T2"), QStringLiteral("B"));
+        QVERIFY(m_db->addSeries(a, { 1.0, 2.0, 3.0 }, Start));
+        QVERIFY(m_db->addSeries(b, { 50.0 }, Start.addDays(100)));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        m_form->BitBtn2->click();
+        m_db->store->FDQObiekty.setCurrentRow(1);
+        fill(1);
+        QCOMPARE(plotted().size(), 1);
+        QCOMPARE(plotted().constFirst().y(), 122.0);
+        VERIFY_RANGE(chart()->valueView(), (AxisRange { 120, 124 }));
+        const double t = ChartFixture::ms(Start.addDays(100));
+        VERIFY_RANGE(chart()->timeView(), (AxisRange { t - 30 * Day, t }));
+    }
+
+    void emptyChart_data()
+    {
+        QTest::addColumn<bool>("withObject");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<AxisRange>("values");
+        QTest::newRow("no object") << false << 0 << QStringLiteral(", ") << AxisRange { 0, 30 };
+        QTest::newRow("nothing marked, °C")
+            << true << 0 << QStringLiteral("T9, Shelf") << AxisRange { 0, 30 };
+        QTest::newRow("nothing marked, °F")
+            << true << 1 << QStringLiteral("T9, Shelf") << AxisRange { 32, 86 };
+    }
+
+    void emptyChart()
+    {
+        QFETCH(bool, withObject);
+        QFETCH(int, scale);
+        QFETCH(QString, title);
+        QFETCH(AxisRange, values);
+        if (withObject) {
+            const int o = m_db->addObject(QStringLiteral("T9"), QStringLiteral("Shelf"));
+            QVERIFY(m_db->addReadings(o, { { Start, 20.0, 0 } }));
+        }
+        m_db->lists->RefreshObjects(QString());
+        const QDateTime now(QDate(2024, 5, 1), QTime(12, 0));
+        chart()->setClock([now] { return now; });
+        fill(scale);
+
+        QCOMPARE(chart()->title(), title);
+        QVERIFY(plotted().isEmpty());
+        VERIFY_RANGE(chart()->valueView(), values);
+        VERIFY_RANGE(chart()->timeView(),
+            (AxisRange { ChartFixture::ms(now) - 30 * Day, ChartFixture::ms(now) }));
+        // The buttons work on an empty chart too.
+        m_form->BitBtn2->click();
+        m_form->BitBtn6->click();
+        m_form->BitBtn4->click();
+        VERIFY_RANGE(chart()->valueView(), values);
+    }
+
+    // Zoom in twice, then the reset button: the opening view again. Zoom out widens by a
+    // tenth at each end on both axes.
+    void zoomButtons()
+    {
+        const int o = m_db->addObject(QStringLiteral("T1"), QString());
+        QVERIFY(m_db->addSeries(o, { 10.0, 20.0 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        const AxisRange values = chart()->valueView();
+        const AxisRange times = chart()->timeView();
+        VERIFY_RANGE(values, (AxisRange { 8, 22 }));
+
+        QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton);
+        VERIFY_RANGE(chart()->valueView(), (AxisRange { 9.4, 20.6 }));
+        VERIFY_RANGE(chart()->timeView(), (AxisRange { times.min + 3 * Day, times.max - 3 * Day }));
+        QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton);
+        VERIFY_RANGE(chart()->valueView(), (AxisRange { 10.52, 19.48 }));
+        QTest::mouseClick(m_form->BitBtn4, Qt::LeftButton);
+        VERIFY_RANGE(chart()->valueView(), values);
+        VERIFY_RANGE(chart()->timeView(), times);
+
+        QTest::mouseClick(m_form->BitBtn3, Qt::LeftButton);
+        VERIFY_RANGE(chart()->valueView(), (AxisRange { 6.6, 23.4 }));
+        VERIFY_RANGE(chart()->timeView(), (AxisRange { times.min - 3 * Day, times.max + 3 * Day }));
+
+        // The axes show the view with room for the markers at its edges.
+        QVERIFY(chart()->valueAxis()->min() < chart()->valueView().min);
+        QVERIFY(chart()->valueAxis()->max() > chart()->valueView().max);
+        QVERIFY(ChartFixture::ms(chart()->timeAxis()->max()) > chart()->timeView().max);
+    }
+
+    void scrollButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("timeAxis");
+        QTest::addColumn<double>("shiftTenths");
+        QTest::newRow("left: later times") << QStringLiteral("BitBtn5") << true << 1.0;
+        QTest::newRow("right: earlier times") << QStringLiteral("BitBtn7") << true << -1.0;
+        QTest::newRow("up: lower values") << QStringLiteral("BitBtn6") << false << -1.0;
+        QTest::newRow("down: higher values") << QStringLiteral("BitBtn8") << false << 1.0;
+    }
+
+    void scrollButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, timeAxis);
+        QFETCH(double, shiftTenths);
+        const int o = m_db->addObject(QStringLiteral("T1"), QString());
+        QVERIFY(m_db->addSeries(o, { 10.0, 20.0 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        // After a zoom the step is a tenth of the smaller range.
+        QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton);
+        const AxisRange values = chart()->valueView();
+        const AxisRange times = chart()->timeView();
+
+        auto* b = m_form->findChild<QPushButton*>(button);
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        const AxisRange moved = timeAxis ? times : values;
+        const double d = moved.span() / 10 * shiftTenths;
+        VERIFY_RANGE(timeAxis ? chart()->timeView() : chart()->valueView(),
+            (AxisRange { moved.min + d, moved.max + d }));
+        VERIFY_RANGE(
+            timeAxis ? chart()->valueView() : chart()->timeView(), timeAxis ? values : times);
+
+        // Nothing stops scrolling past the data; the span never changes.
+        for (int i = 0; i < 30; ++i)
+            b->click();
+        const AxisRange far = timeAxis ? chart()->timeView() : chart()->valueView();
+        QVERIFY(std::abs(far.span() - moved.span()) < 1e-6 * moved.span());
+        QVERIFY(shiftTenths > 0 ? far.min > moved.max : far.max < moved.min);
+    }
+
+    // Up then down by one step each returns the value axis to its limits.
+    void scrollUpThenDown()
+    {
+        const int o = m_db->addObject(QStringLiteral("T1"), QString());
+        QVERIFY(m_db->addSeries(o, { -3.3, 7.7 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        const AxisRange values = chart()->valueView();
+        m_form->BitBtn6->click();
+        QVERIFY(chart()->valueView().max < values.max);
+        m_form->BitBtn8->click();
+        VERIFY_RANGE(chart()->valueView(), values);
+    }
+
+    // Left button: a rectangle dragged towards the lower right zooms into it, one dragged
+    // backwards returns to the opening view. Right button: pans.
+    void mouseZoomAndPan()
+    {
+        const int o = m_db->addObject(QStringLiteral("T1"), QString());
+        QVERIFY(m_db->addSeries(o, { 10.0, 20.0, 15.0 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        const AxisRange values = chart()->valueView();
+        const AxisRange times = chart()->timeView();
+        QWidget* port = m_form->Chart1->viewport();
+        const QRectF plot = chart()->plotArea();
+        const QPoint from = plot.topLeft().toPoint() + QPoint(plot.width() / 4, plot.height() / 4);
+        const QPoint to = from + QPoint(plot.width() / 2, plot.height() / 2);
+
+        auto drag = [&](Qt::MouseButton button, QPoint a, QPoint b) {
+            QTest::mousePress(port, button, {}, a);
+            QMouseEvent move(QEvent::MouseMove, QPointF(b), port->mapToGlobal(QPointF(b)),
+                Qt::NoButton, button, {});
+            QApplication::sendEvent(port, &move);
+            QTest::mouseRelease(port, button, {}, b);
+        };
+
+        drag(Qt::LeftButton, from, to);
+        const AxisRange zv = chart()->valueView();
+        const AxisRange zt = chart()->timeView();
+        QVERIFY2(zv.span() < values.span() * 0.6 && zv.min > values.min && zv.max < values.max,
+            show(zv).constData());
+        QVERIFY(zt.span() < times.span() * 0.6 && zt.min > times.min && zt.max < times.max);
+
+        // Panning keeps the spans; dragging to the right brings earlier times into view,
+        // dragging down brings higher values into view.
+        drag(Qt::RightButton, to, to + QPoint(40, 30));
+        QVERIFY(std::abs(chart()->timeView().span() - zt.span()) < 1e-3 * zt.span());
+        QVERIFY(std::abs(chart()->valueView().span() - zv.span()) < 1e-3 * zv.span());
+        QVERIFY(chart()->timeView().min < zt.min);
+        QVERIFY(chart()->valueView().min > zv.min);
+        // The right button never zooms out.
+        QVERIFY(chart()->valueView().span() < values.span() * 0.6);
+
+        drag(Qt::LeftButton, to, from);
+        VERIFY_RANGE(chart()->valueView(), values);
+        VERIFY_RANGE(chart()->timeView(), times);
+    }
+
+    // The window with a few days of readings, kept as a picture with THUL_SHOTS set.
+    void looksLikeAChart()
+    {
+        const int o = m_db->addObject(QStringLiteral("T3"), QStringLiteral("Server room"));
+        QVector<double> c;
+        for (int i = 0; i < 72; ++i)
+            c.append(21 + 3 * std::sin(i / 8.0) + (i % 5) * 0.1);
+        QVector<ChartFixture::Reading> r;
+        for (int i = 0; i < c.size(); ++i)
+            r.append({ Start.addSecs(3600 * i), c[i], 1 });
+        QVERIFY(m_db->addReadings(o, r));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        const QImage shot = DialogTest::shot(*m_form, QStringLiteral("chart-window"));
+        QCOMPARE(DialogTest::pixel(shot, 5, 50), QColor(237, 237, 237));
+        QCOMPARE(DialogTest::pixel(shot, 0, 50), QColor(128, 64, 64));
+        // Blue line pixels in the right part of the plot, where the 3 days sit.
+        int blue = 0;
+        for (int y = 110; y < 540; ++y) {
+            for (int x = 600; x < 890; ++x) {
+                const QColor px = DialogTest::pixel(shot, x, y);
+                blue += px.blue() > 200 && px.red() < 80 && px.green() < 80;
+            }
+        }
+        QVERIFY2(blue > 300, qPrintable(QString::number(blue)));
+        m_form->BitBtn2->click();
+        m_form->BitBtn2->click();
+        DialogTest::shot(*m_form, QStringLiteral("chart-window-zoomed"));
+    }
+};
+
+QTEST_MAIN(TstChartWindow)
+#include "tst_chartwindow.moc"
