@@ -4,6 +4,7 @@
 // the picture drawn for printing.
 //
 //   bench_chart [points]
+#include "output/chart/ChartData.h"
 #include "output/chart/TemperatureChart.h"
 #include "output/chart/UnChart.h"
 #include "store/MeasurementLists.h"
@@ -81,6 +82,12 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         ms(t);
 
+        const QVector<QPointF> read = ChartData::readMarkedPoints(store, 0);
+        std::printf("reading the list alone         %8.1f ms (%lld points)\n", ms(t),
+            static_cast<long long>(read.size()));
+        lists.RefreshResults(QString());
+        ms(t);
+
         form.fillChart(store, 0, QStringLiteral("Temperature"));
         const double fill = ms(t);
         form.grab();
@@ -115,8 +122,10 @@ int main(int argc, char** argv)
             QPainter p(&image);
             p.drawPicture(0, 0, picture);
         }
-        std::printf("print picture: record          %8.1f ms\n", draw);
+        std::printf("print picture: record, first   %8.1f ms\n", draw);
         std::printf("print picture: play back       %8.1f ms\n", ms(t));
+        form.chartPicture(QSize(1047, 597));
+        std::printf("print picture: record again    %8.1f ms\n", ms(t));
     } catch (const ThulError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -170,13 +170,13 @@ private slots:
         ReportObject o;
         o.name = name;
         o.type = isPicture ? ReportObject::Type::Picture : ReportObject::Type::Memo;
-        o.rect = QRectF(0, 24, 100, 50.8);
+        o.rect = QRectF(0, 24, 200, 110.1);
         m_form->frxReport1BeforePrint(o);
         const QPicture* picture = std::get_if<QPicture>(&o.picture);
         QCOMPARE(picture != nullptr, filled);
         if (!picture)
             return;
-        QCOMPARE(picture->boundingRect(), QRect(0, 0, 378, 192));
+        QCOMPARE(picture->boundingRect(), QRect(0, 0, 756, 416));
         const QImage image = render(*picture);
         QVERIFY(colours(image, image.rect()) > 20);
         QVERIFY(bluePixels(image, image.rect()) > 300);

@@ -174,6 +174,45 @@ private slots:
         QCOMPARE(ChartRanges::valueStep(span, length, 32), expected);
     }
 
+    // The series gets the points in view and one more on each side.
+    void visiblePointsCut()
+    {
+        QVector<QPointF> points;
+        for (int i = 0; i < 100; ++i)
+            points.append(QPointF(i, i % 7));
+        const QVector<QPointF> cut = ChartRanges::visiblePoints(points, { 10.5, 20.5 }, 800);
+        QCOMPARE(cut.size(), 12);
+        QCOMPARE(cut.constFirst().x(), 10.0);
+        QCOMPARE(cut.constLast().x(), 21.0);
+        QCOMPARE(ChartRanges::visiblePoints(points, { -50, 500 }, 800), points);
+        QCOMPARE(ChartRanges::visiblePoints(points, { 200, 300 }, 800).size(), 1);
+        QVERIFY(ChartRanges::visiblePoints({}, { 0, 1 }, 800).isEmpty());
+    }
+
+    // More than two points per pixel: each pixel column keeps its first, lowest, highest and
+    // last point, in time order.
+    void visiblePointsThinned()
+    {
+        QVector<QPointF> points;
+        for (int i = 0; i < 10000; ++i)
+            points.append(QPointF(i, std::sin(i / 10.0) * 10 + (i % 13)));
+        const double width = 100;
+        const AxisRange shown { 0, 10000 };
+        const QVector<QPointF> thin = ChartRanges::visiblePoints(points, shown, width);
+        QVERIFY(thin.size() <= 4 * width + 2);
+        QVERIFY(thin.size() >= 2 * width);
+        QVERIFY(std::is_sorted(thin.cbegin(), thin.cend(),
+            [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+        for (int c = 0; c < int(width); ++c) {
+            const auto from = points.cbegin() + c * 100;
+            const auto to = from + 100;
+            const auto [lo, hi] = std::minmax_element(
+                from, to, [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+            for (const QPointF& keep : { *from, *lo, *hi, *(to - 1) })
+                QVERIFY2(thin.contains(keep), qPrintable(QString::number(keep.x())));
+        }
+    }
+
     void timeLabels_data()
     {
         QTest::addColumn<double>("days");

@@ -442,6 +442,45 @@ private slots:
         VERIFY_RANGE(chart()->timeView(), times);
     }
 
+    // Months of readings: the series holds what the view shows.
+    void seriesHoldsTheView()
+    {
+        const int o = m_db->addObject(QStringLiteral("T1"), QString());
+        QVector<double> c;
+        for (int i = 0; i < 4000; ++i)
+            c.append(20 + (i % 50) * 0.1);
+        // Every 30 minutes: 83 days.
+        QVector<ChartFixture::Reading> r;
+        for (int i = 0; i < c.size(); ++i)
+            r.append({ Start.addSecs(1800 * i), c[i], 1 });
+        QVERIFY(m_db->addReadings(o, r));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        QCOMPARE(chart()->points().size(), 4000);
+        const QVector<QPointF> shown = plotted();
+        QVERIFY(shown.size() < 4000);
+        QVERIFY(shown.size() >= 1400);
+        // Cut at the left end of the time axis, which shows a little more than the view.
+        const double axisMin = ChartFixture::ms(chart()->timeAxis()->min());
+        QVERIFY(axisMin < chart()->timeView().min);
+        QVERIFY(shown.constFirst().x() < axisMin);
+        QVERIFY(shown.at(1).x() >= axisMin);
+        QCOMPARE(shown.constLast(), chart()->points().constLast());
+
+        const QVector<QPointF>& all = chart()->points();
+        chart()->setView({ all.constFirst().x(), all.constLast().x() }, chart()->valueView());
+        // 4,000 points on some 800 pixels: thinned to at most four per pixel column, the first
+        // and the last kept.
+        QVERIFY(plotted().size() <= 4 * chart()->plotArea().width() + 2);
+        QVERIFY(plotted().size() > 1000);
+        QCOMPARE(plotted().constFirst(), all.constFirst());
+        QCOMPARE(plotted().constLast(), all.constLast());
+        // The opening view again holds the same points as before.
+        m_form->BitBtn4->click();
+        QCOMPARE(plotted(), shown);
+    }
+
     // The window with a few days of readings, kept as a picture with THUL_SHOTS set.
     void looksLikeAChart()
     {

@@ -1,6 +1,7 @@
 #include "output/chart/ChartRanges.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ChartRanges {
@@ -101,6 +102,50 @@ QString timeLabelFormat(double spanMs)
     if (spanMs > 20 * 60 * 1000.0)
         return QStringLiteral("hh:mm");
     return QStringLiteral("hh:mm:ss");
+}
+
+QVector<QPointF> visiblePoints(
+    const QVector<QPointF>& points, const AxisRange& shown, double widthPixels)
+{
+    auto byX = [](const QPointF& p, double x) { return p.x() < x; };
+    auto first = std::lower_bound(points.cbegin(), points.cend(), shown.min, byX);
+    auto last = std::upper_bound(points.cbegin(), points.cend(), shown.max,
+        [](double x, const QPointF& p) { return x < p.x(); });
+    if (first != points.cbegin())
+        --first;
+    if (last != points.cend())
+        ++last;
+    const qsizetype count = last - first;
+    if (count <= 2 || widthPixels <= 0 || !(shown.span() > 0)
+        || count <= MaxPointsPerPixel * widthPixels)
+        return QVector<QPointF>(first, last);
+
+    QVector<QPointF> out;
+    out.reserve(qsizetype(4 * widthPixels) + 8);
+    const double perPixel = widthPixels / shown.span();
+    auto column = [&](const QPointF& p) { return std::floor((p.x() - shown.min) * perPixel); };
+    for (auto it = first; it != last;) {
+        const double c = column(*it);
+        auto end = it;
+        auto lo = it;
+        auto hi = it;
+        while (end != last && column(*end) == c) {
+            if (end->y() < lo->y())
+                lo = end;
+            if (end->y() > hi->y())
+                hi = end;
+            ++end;
+        }
+        // In X order, each point once.
+        std::array<decltype(it), 4> keep { it, lo, hi, end - 1 };
+        std::sort(keep.begin(), keep.end());
+        for (std::size_t i = 0; i < keep.size(); ++i) {
+            if (i == 0 || keep[i] != keep[i - 1])
+                out.append(*keep[i]);
+        }
+        it = end;
+    }
+    return out;
 }
 
 }

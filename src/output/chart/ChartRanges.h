@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
+#include <QVector>
 
 // A visible range of one axis. Time ranges count milliseconds since the epoch, the unit the
 // date-time axis works in; value ranges count degrees of the displayed scale.
@@ -51,5 +53,15 @@ AxisRange unpadded(const AxisRange& shown, double padPixels, double lengthPixels
 double valueStep(double span, double lengthPixels, double labelPixels);
 // The date-time label format that suits a visible time span.
 QString timeLabelFormat(double spanMs);
+
+// What the line series is given of points (in ascending X): those whose X lies in shown, one
+// more on each side so that the line runs on to the edges, and, where there are more than
+// MaxPointsPerPixel of them per pixel of an axis widthPixels long, from each pixel column
+// only its first, lowest, highest and last point. Every drawn pixel column keeps its extent
+// and its ends, so the line looks the same; markers that would stack in one column are drawn
+// once for each of the four.
+inline constexpr double MaxPointsPerPixel = 2.0;
+QVector<QPointF> visiblePoints(
+    const QVector<QPointF>& points, const AxisRange& shown, double widthPixels);
 
 }

@@ -7,7 +7,6 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
-#include <QPainterPath>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -17,8 +16,25 @@ namespace {
 const QColor PanelColour(237, 237, 237);
 const QColor LineColour(0, 0, 255);
 
-// The marker of every point: a triangle in the line's colour with a dark edge, drawn large
-// so that it stays sharp when the chart is drawn for printing.
+const QColor MarkerEdge(0, 0, 96);
+
+// A marker: a triangle in the line's colour with a dark edge, in a square of size pixels
+// whose top left corner is at origin.
+void drawTriangle(QPainter& p, QPointF origin, double size)
+{
+    const double edge = size / 10.0;
+    const QPointF corners[3] = { origin + QPointF(size / 2.0, edge),
+        origin + QPointF(size - edge, size - edge), origin + QPointF(edge, size - edge) };
+    p.drawPolygon(corners, 3);
+}
+
+QPen markerPen(double size)
+{
+    return QPen(MarkerEdge, size / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The marker the series draws at every point on the screen, drawn large so that it stays
+// sharp on a high-resolution screen.
 QImage triangleMarker()
 {
     const int size = TemperatureChart::MarkerSize * 8;
@@ -26,15 +42,9 @@ QImage triangleMarker()
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const double edge = size / 10.0;
-    QPainterPath triangle;
-    triangle.moveTo(size / 2.0, edge);
-    triangle.lineTo(size - edge, size - edge);
-    triangle.lineTo(edge, size - edge);
-    triangle.closeSubpath();
-    p.setPen(QPen(QColor(0, 0, 96), edge, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(markerPen(size));
     p.setBrush(LineColour);
-    p.drawPath(triangle);
+    drawTriangle(p, QPointF(0, 0), size);
     return image;
 }
 
@@ -114,6 +124,7 @@ void TemperatureChart::clearPoints()
 {
     m_points.clear();
     SeriesT->clear();
+    m_seriesWidth = -1;
     legend()->hide();
 }
 
@@ -122,7 +133,8 @@ void TemperatureChart::setPoints(QVector<QPointF> points)
     std::stable_sort(points.begin(), points.end(),
         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     m_points = std::move(points);
-    SeriesT->replace(m_points);
+    m_seriesWidth = -1;
+    updateSeries();
 }
 
 void TemperatureChart::setTemperatureScale(int scale)
@@ -187,6 +199,7 @@ void TemperatureChart::applyView()
     m_timeAxis->setRange(fromMs(t.min), fromMs(t.max));
     m_valueAxis->setRange(v.min, v.max);
     m_applying = false;
+    updateSeries();
     updateLabels();
 }
 
@@ -201,6 +214,7 @@ void TemperatureChart::followAxes()
         markerPad(), area.width());
     m_value = ChartRanges::unpadded(
         { m_valueAxis->min(), m_valueAxis->max() }, markerPad(), area.height());
+    updateSeries();
     updateLabels();
 }
 
@@ -218,13 +232,74 @@ void TemperatureChart::updateLabels()
         m_timeAxis->setTickCount(ticks);
 }
 
+void TemperatureChart::updateSeries()
+{
+    const AxisRange shown { double(m_timeAxis->min().toMSecsSinceEpoch()),
+        double(m_timeAxis->max().toMSecsSinceEpoch()) };
+    const double width = plotArea().width();
+    // Nothing to do while the view's points stay the same ones: all of them in view.
+    if (shown == m_seriesFor && width == m_seriesWidth)
+        return;
+    const bool allShown = !m_points.isEmpty() && m_seriesWidth >= 0
+        && SeriesT->count() == m_points.size() && m_points.constFirst().x() >= shown.min
+        && m_points.constLast().x() <= shown.max
+        && m_points.size() <= ChartRanges::MaxPointsPerPixel * width;
+    m_seriesFor = shown;
+    m_seriesWidth = width;
+    if (m_painted) {
+        m_paintedPoints = ChartRanges::visiblePoints(m_points, shown, width);
+        if (SeriesT->count() > 0)
+            SeriesT->clear();
+        return;
+    }
+    if (allShown)
+        return;
+    SeriesT->replace(ChartRanges::visiblePoints(m_points, shown, width));
+}
+
 void TemperatureChart::copyFrom(const TemperatureChart& other)
 {
     setTitle(other.title());
     setLegendText(other.SeriesT->name());
     legend()->setVisible(other.legend()->isVisible());
     setTemperatureScale(other.temperatureScale());
-    setPoints(other.points());
     m_clock = other.m_clock;
+    // The view first, so that the series takes only the points in view.
     setView(other.timeView(), other.valueView());
+    setPoints(other.points());
+}
+
+void TemperatureChart::setPaintedSeries(bool on)
+{
+    m_painted = on;
+    SeriesT->setPointsVisible(!on);
+    m_seriesWidth = -1;
+    updateSeries();
+}
+
+void TemperatureChart::paintSeries(QPainter& painter)
+{
+    if (!m_painted)
+        return;
+    const QRectF area = plotArea();
+    const double size = MarkerSize;
+    const QRectF near = area.adjusted(-size, -size, size, size);
+    QPolygonF line;
+    line.reserve(m_paintedPoints.size());
+    for (const QPointF& point : std::as_const(m_paintedPoints))
+        line.append(mapToPosition(point, SeriesT));
+
+    painter.save();
+    // As on the screen, nothing of the series outside the plot area.
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.setPen(SeriesT->pen());
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(line);
+    painter.setPen(markerPen(size));
+    painter.setBrush(LineColour);
+    for (const QPointF& at : std::as_const(line)) {
+        if (near.contains(at))
+            drawTriangle(painter, at - QPointF(size / 2, size / 2), size);
+    }
+    painter.restore();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QDateTimeAxis;
+class QPainter;
 class QLineSeries;
 class QValueAxis;
 
@@ -34,6 +35,7 @@ public:
     // Removes every point and hides the legend.
     void clearPoints();
     // The points to plot, X in milliseconds since the epoch; kept in ascending time order.
+    // The series holds the part of them that the view shows (ChartRanges::visiblePoints).
     void setPoints(QVector<QPointF> points);
     const QVector<QPointF>& points() const { return m_points; }
 
@@ -62,10 +64,18 @@ public:
     // Makes this chart show what other shows: title, legend, scale, points and view.
     void copyFrom(const TemperatureChart& other);
 
+    // For a vector picture: the series keeps its place in the legend but draws nothing, and
+    // paintSeries draws its line and triangles with the painter. (Recording the series' own
+    // drawing into a picture is slow, and its markers are bitmaps.) Call paintSeries after
+    // the chart itself has been drawn.
+    void setPaintedSeries(bool on);
+    void paintSeries(QPainter& painter);
+
 private:
     void applyView();
     void followAxes();
     void updateLabels();
+    void updateSeries();
     double markerPad() const { return MarkerSize / 2.0 + 1; }
 
     QValueAxis* m_valueAxis = nullptr;
@@ -73,6 +83,10 @@ private:
     QVector<QPointF> m_points;
     AxisRange m_value;
     AxisRange m_time;
+    AxisRange m_seriesFor; // the shown time range the series was cut for
+    double m_seriesWidth = -1;
+    bool m_painted = false;
+    QVector<QPointF> m_paintedPoints;
     int m_scale = 0;
     bool m_applying = false;
     std::function<QDateTime()> m_clock;

@@ -253,6 +253,7 @@ QPicture TWykresForm::chartPicture(QSize size) const
     QGraphicsScene scene;
     auto* copy = new TemperatureChart;
     scene.addItem(copy);
+    copy->setPaintedSeries(true);
     copy->copyFrom(*m_chart);
     copy->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
     // Lay the title, legend and axes out now, not when the event loop next runs; the view is
@@ -268,6 +269,7 @@ QPicture TWykresForm::chartPicture(QSize size) const
         p.setRenderHint(QPainter::TextAntialiasing);
         const QRectF area(QPointF(0, 0), QSizeF(size));
         scene.render(&p, area, area);
+        copy->paintSeries(p);
     }
     picture.setBoundingRect(QRect(QPoint(0, 0), size));
     return picture;
