@@ -11,10 +11,7 @@ ErrorPresenter& presenter()
 }
 }
 
-void setErrorPresenter(ErrorPresenter p)
-{
-    presenter() = std::move(p);
-}
+void setErrorPresenter(ErrorPresenter p) { presenter() = std::move(p); }
 
 void showErrorBox(QWidget* parent, const QString& message)
 {

@@ -19,7 +19,10 @@ class FormStorage {
 public:
     static inline const QString Section = QStringLiteral("MainUniTHULForm");
 
-    explicit FormStorage(QString path) : m_path(std::move(path)) { }
+    explicit FormStorage(QString path)
+        : m_path(std::move(path))
+    {
+    }
 
     // $XDG_CONFIG_HOME/Mervo.cfp, ~/.config/Mervo.cfp when the variable is unset.
     static QString defaultPath();

@@ -1,8 +1,17 @@
 #include "shell/MainUniTHUL.h"
 
+#include "device/Clock.h"
+#include "device/CombinedD2xx.h"
+#include "device/FTDIchip.h"
+#include "device/LoggerImport.h"
+#include "device/SimulatedD2xx.h"
+#include "dialogs/UnInfo.h"
+#include "dialogs/UnProgres.h"
+#include "localization/LanguageEngine.h"
 #include "localization/LanguageNumber.h"
 #include "shell/ErrorBox.h"
 #include "shell/FormStorage.h"
+#include "shell/ImportWiring.h"
 #include "shell/SpreadsheetProbe.h"
 #include "store/DataSetModel.h"
 #include "store/DisplayFormat.h"
@@ -20,6 +29,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTableView>
 
@@ -30,19 +40,23 @@ public:
     void endBusy() override { QApplication::restoreOverrideCursor(); }
 };
 
-TMainUniTHULForm::TMainUniTHULForm(const QString& programPath, const QString& settingsPath, QWidget* parent)
+TMainUniTHULForm::TMainUniTHULForm(
+    const QString& programPath, const QString& settingsPath, QWidget* parent)
     : QMainWindow(parent)
     , ProgramPath(programPath)
     , m_store(std::make_unique<MeasurementStore>())
     , m_lists(std::make_unique<MeasurementLists>(*m_store))
+    , m_clock(std::make_unique<MonotonicClock>())
     , m_busy(std::make_unique<CursorBusyIndicator>())
     , m_settingsPath(settingsPath.isEmpty() ? FormStorage::defaultPath() : settingsPath)
 {
     m_store->FDConnection1.setBusyIndicator(m_busy.get());
+    m_languages = new LanguageEngine(this);
     buildWindow();
 
     // The grids and their data sets share one current row.
-    for (auto [view, ds] : { std::pair { JvDBUGTempObjects, &m_store->FDQObiekty }, std::pair { JvDBUGTemp_details, &m_store->FDQWyniki } }) {
+    for (auto [view, ds] : { std::pair { JvDBUGTempObjects, &m_store->FDQObiekty },
+             std::pair { JvDBUGTemp_details, &m_store->FDQWyniki } }) {
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [ds](const QModelIndex& current) {
                 if (current.isValid() && ds->isOpen() && current.row() != ds->currentRow())
@@ -54,13 +68,15 @@ TMainUniTHULForm::TMainUniTHULForm(const QString& programPath, const QString& se
                 view->setCurrentIndex(view->model()->index(row, 0));
         });
     }
-    connect(LangFlagsCombo1, &QComboBox::activated, this, [this] { LangFlagsCombo1ChangeLanguage(); });
+    connect(
+        LangFlagsCombo1, &QComboBox::activated, this, [this] { LangFlagsCombo1ChangeLanguage(); });
     connectListHandlers();
     setDataCommandsEnabled(false);
 }
 
 TMainUniTHULForm::~TMainUniTHULForm()
 {
+    FtdiRS.reset();
     // The grids' models go before the data sets they show.
     JvDBUGTempObjects->setModel(nullptr);
     JvDBUGTemp_details->setModel(nullptr);
@@ -80,15 +96,9 @@ void TMainUniTHULForm::setDataCommandsEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-void TMainUniTHULForm::showError(const QString& message)
-{
-    showErrorBox(this, message);
-}
+void TMainUniTHULForm::showError(const QString& message) { showErrorBox(this, message); }
 
-int TMainUniTHULForm::RGjednostkaTIndex() const
-{
-    return RGjednostkaTItems->checkedId();
-}
+int TMainUniTHULForm::RGjednostkaTIndex() const { return RGjednostkaTItems->checkedId(); }
 
 void TMainUniTHULForm::setRGjednostkaTIndex(int index)
 {
@@ -120,7 +130,8 @@ void TMainUniTHULForm::showEvent(QShowEvent* event)
         dtpDataDo->setDate(s.dateTo);
         centralWidget()->layout()->activate();
         tsTemp->layout()->activate();
-        Splitter2->setSizes({ s.panel8Width, qMax(1, Splitter2->width() - s.panel8Width - Splitter2->handleWidth()) });
+        Splitter2->setSizes({ s.panel8Width,
+            qMax(1, Splitter2->width() - s.panel8Width - Splitter2->handleWidth()) });
         setRGjednostkaTIndex(s.temperatureScale);
     } catch (const ThulError& e) {
         showError(e.message());
@@ -140,6 +151,10 @@ void TMainUniTHULForm::FormShow()
     // Without its database the window still offers what needs none (language, contact).
     try {
         m_store->openDatabase(ProgramPath + Database::FileName);
+        if (!m_d2xx)
+            m_d2xx = createSystemD2xx();
+        FtdiRS = std::make_unique<tftdichip>(*m_d2xx);
+        FlagaJest = false;
         m_store->openTables();
         m_databaseReady = true;
         setDataCommandsEnabled(true);
@@ -153,7 +168,8 @@ void TMainUniTHULForm::FormShow()
     if (m_databaseReady) {
         int stored = m_store->FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
         // A stored position that no longer exists selects nothing, which counts as English.
-        LangFlagsCombo1->setCurrentIndex(stored >= 0 && stored < LangFlagsCombo1->count() ? stored : -1);
+        LangFlagsCombo1->setCurrentIndex(
+            stored >= 0 && stored < LangFlagsCombo1->count() ? stored : -1);
         if (LangFlagsCombo1->currentIndex() < 0)
             LangFlagsCombo1->setCurrentIndex(0);
         try {
@@ -236,8 +252,43 @@ void TMainUniTHULForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TMainUniTHULForm::FormClose()
+void TMainUniTHULForm::FormClose() { FtdiRS.reset(); }
+
+void TMainUniTHULForm::setDeviceBackEnd(std::unique_ptr<D2xx> d2xx, std::unique_ptr<Clock> clock)
 {
+    FtdiRS.reset();
+    m_d2xx = std::move(d2xx);
+    m_clock = std::move(clock);
+}
+
+void TMainUniTHULForm::useSimulatedLogger()
+{
+    FtdiRS.reset();
+    m_d2xx = SimulatedD2xx::createDemo(*m_clock);
+}
+
+QString TMainUniTHULForm::phrase(int item) const { return m_languages->lexicon().GetItem(item); }
+
+void TMainUniTHULForm::ButtonConnectClick()
+{
+    if (m_importRunning || !FtdiRS || !m_windows.ProgresForm || !m_windows.InfoForm)
+        return;
+    // While the import waits for the logger, window messages run: nothing else may change the
+    // database or the lists under it, and no second import may start.
+    m_importRunning = true;
+    setDataCommandsEnabled(false);
+    LangFlagsCombo1->setEnabled(false);
+    auto restore = qScopeGuard([this] {
+        m_importRunning = false;
+        setDataCommandsEnabled(m_databaseReady);
+        LangFlagsCombo1->setEnabled(true);
+    });
+    WindowImportView view(*this, *m_windows.ProgresForm, *m_windows.InfoForm);
+    ProcedureImportStore store(*m_store);
+    LoggerImport import(
+        *FtdiRS, *m_clock, view, store, { USBPortSerial, FlagaJest, DevFirmWare, ListaPPDev },
+        [this](int item) { return phrase(item); }, [this] { return GetActLangNbr(); });
+    import.ButtonConnectClick();
 }
 
 void TMainUniTHULForm::RefreshObjects(const QString& SortClause)

@@ -38,6 +38,10 @@ struct SharedWindows {
 };
 class MeasurementLists;
 class DataSetModel;
+class LanguageEngine;
+class D2xx;
+class Clock;
+class tftdichip;
 
 // The application's one main window: every command starts here. Handlers keep the names the
 // rest of the system knows them by and hand the work to the unit of their subsystem.
@@ -53,6 +57,7 @@ public:
     ~TMainUniTHULForm() override;
 
     // Private state shared with the other subsystems.
+    std::unique_ptr<tftdichip> FtdiRS; // the USB serial channel, created closed at start-up
     QString ProgramPath;
     QByteArray USBPortSerial;
     bool FlagaJest = false;
@@ -79,6 +84,19 @@ public:
     void RGjednostkaTClick();
 
     void setWindows(const SharedWindows& windows) { m_windows = windows; }
+    // The FTDI back-end the channel uses and the clock of its timing; by default the devices
+    // attached to this computer and real time. Set before the window is shown.
+    void setDeviceBackEnd(std::unique_ptr<D2xx> d2xx, std::unique_ptr<Clock> clock);
+    // The built-in logger of the demonstration as the only device.
+    void useSimulatedLogger();
+
+    // "START": reads the logger into the database.
+    void ButtonConnectClick();
+    bool importRunning() const { return m_importRunning; }
+
+    LanguageEngine& LangManEngine1() { return *m_languages; }
+    // Item of the built-in phrase list in the current language.
+    QString phrase(int item) const;
     const SharedWindows& windows() const { return m_windows; }
 
     // Lists: title clicks (sorting, then the mark column), cell clicks, marking by date.
@@ -121,7 +139,8 @@ public:
     QPushButton *JvBitBtn6 = nullptr, *JvBitBtn7 = nullptr, *JvBitBtn8 = nullptr;
     QTableView* JvDBUGTempObjects = nullptr;
     QTableView* JvDBUGTemp_details = nullptr;
-    QAction *actChart = nullptr, *actMyname = nullptr, *actDelRekord = nullptr, *actDelObject = nullptr;
+    QAction *actChart = nullptr, *actMyname = nullptr, *actDelRekord = nullptr,
+            *actDelObject = nullptr;
     QMenu* PopABobjectT = nullptr;
     QMenu* PopABresult = nullptr;
     QTimer* Timer1 = nullptr;
@@ -151,6 +170,10 @@ private:
 
     std::unique_ptr<MeasurementStore> m_store;
     std::unique_ptr<MeasurementLists> m_lists;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<D2xx> m_d2xx;
+    LanguageEngine* m_languages = nullptr;
+    bool m_importRunning = false;
     std::unique_ptr<class CursorBusyIndicator> m_busy;
     DataSetModel* m_objectsModel = nullptr;
     DataSetModel* m_resultsModel = nullptr;

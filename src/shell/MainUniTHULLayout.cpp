@@ -101,8 +101,10 @@ QTableView* grid(QWidget* parent, const char* name)
     g->horizontalHeader()->setMinimumSectionSize(16);
     // The selected row stays visible while another control has the focus.
     QPalette pal = g->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(
+        QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+        pal.color(QPalette::Active, QPalette::HighlightedText));
     g->setPalette(pal);
     return g;
 }
@@ -158,9 +160,12 @@ void TMainUniTHULForm::buildActions()
         return a;
     };
     actChart = action("actChart", QStringLiteral("Chart"), QStringLiteral(":/icons/chart.svg"));
-    actMyname = action("actMyname", QStringLiteral("Edit my name"), QStringLiteral(":/icons/edit.svg"));
-    actDelRekord = action("actDelRekord", QStringLiteral("Delete marked records"), QStringLiteral(":/icons/delete.svg"));
-    actDelObject = action("actDelObject", QStringLiteral("Delete object"), QStringLiteral(":/icons/delete-object.svg"));
+    actMyname
+        = action("actMyname", QStringLiteral("Edit my name"), QStringLiteral(":/icons/edit.svg"));
+    actDelRekord = action("actDelRekord", QStringLiteral("Delete marked records"),
+        QStringLiteral(":/icons/delete.svg"));
+    actDelObject = action("actDelObject", QStringLiteral("Delete object"),
+        QStringLiteral(":/icons/delete-object.svg"));
 
     PopABobjectT = new QMenu(this);
     PopABobjectT->setObjectName(QStringLiteral("PopABobjectT"));
@@ -186,8 +191,10 @@ void TMainUniTHULForm::buildTopPanel()
         img->setObjectName(QLatin1String(bannerNames[number]));
         img->setGeometry(0, 0, 1110, 274);
         // A language without a picture of its own shows the common one.
-        QString own = QStringLiteral(":/pictures/banner_%1.svg").arg(isoCodeForLanguageNumber(number));
-        img->setPixmap(svgPicture(QFile::exists(own) ? own : QStringLiteral(":/pictures/banner.svg"), img->size()));
+        QString own
+            = QStringLiteral(":/pictures/banner_%1.svg").arg(isoCodeForLanguageNumber(number));
+        img->setPixmap(svgPicture(
+            QFile::exists(own) ? own : QStringLiteral(":/pictures/banner.svg"), img->size()));
         languageBanners[number] = img;
     }
 
@@ -200,7 +207,8 @@ void TMainUniTHULForm::buildTopPanel()
     Shape3 = new QFrame(Panel1);
     Shape3->setObjectName(QStringLiteral("Shape3"));
     Shape3->setGeometry(615, 181, 491, 79);
-    Shape3->setStyleSheet(QStringLiteral("QFrame#Shape3 { border: 2px solid #B87272; background: transparent; }"));
+    Shape3->setStyleSheet(
+        QStringLiteral("QFrame#Shape3 { border: 2px solid #B87272; background: transparent; }"));
     Shape3->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     Label1 = label(Panel1, "Label1", QStringLiteral("Device:"), { 659, 33 }, true, 15, true);
@@ -215,11 +223,14 @@ void TMainUniTHULForm::buildTopPanel()
     ButtonConnect = button(Panel1, "ButtonConnect", QStringLiteral("START"), { 44, 192, 221, 58 });
     QFont bold = tahoma(16, true);
     ButtonConnect->setFont(bold);
-    btnRaport = button(Panel1, "btnRaport", QStringLiteral("Report"), { 615, 82, 225, 40 }, QStringLiteral(":/icons/report.svg"));
-    btnExportPDF = button(Panel1, "btnExportPDF", QStringLiteral("Export to PDF"), { 881, 82, 225, 40 }, QStringLiteral(":/icons/pdf.svg"));
+    btnRaport = button(Panel1, "btnRaport", QStringLiteral("Report"), { 615, 82, 225, 40 },
+        QStringLiteral(":/icons/report.svg"));
+    btnExportPDF = button(Panel1, "btnExportPDF", QStringLiteral("Export to PDF"),
+        { 881, 82, 225, 40 }, QStringLiteral(":/icons/pdf.svg"));
     JvBitBtn1 = button(Panel1, "JvBitBtn1", QString(), { 615, 135, 225, 40 });
     bindButton(JvBitBtn1, actChart);
-    btnExportXLS = button(Panel1, "btnExportXLS", QStringLiteral("Export data"), { 881, 135, 225, 40 }, QStringLiteral(":/icons/export.svg"));
+    btnExportXLS = button(Panel1, "btnExportXLS", QStringLiteral("Export data"),
+        { 881, 135, 225, 40 }, QStringLiteral(":/icons/export.svg"));
 
     // A push button does not wrap its caption; a label inside it does.
     btnSelectDate = button(Panel1, "btnSelectDate", QString(), { 632, 191, 209, 59 });
@@ -248,7 +259,8 @@ void TMainUniTHULForm::buildTopPanel()
     LangFlagsCombo1->setEditable(false);
     LangFlagsCombo1->setFont(tahoma(13));
     LangFlagsCombo1->setIconSize(QSize(16, 16));
-    LangFlagsCombo1->addItem(QIcon(svgPicture(QStringLiteral(":/pictures/flag_en.svg"), QSize(16, 16))),
+    LangFlagsCombo1->addItem(
+        QIcon(svgPicture(QStringLiteral(":/pictures/flag_en.svg"), QSize(16, 16))),
         QStringLiteral("English"), QStringLiteral("en"));
     LangFlagsCombo1->resize(152, 25);
 
@@ -345,8 +357,10 @@ void TMainUniTHULForm::buildLowerPanel()
     left->addWidget(Panel9);
     JvDBUGTempObjects = grid(Panel8, "JvDBUGTempObjects");
     JvDBUGTempObjects->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(JvDBUGTempObjects, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& at) { PopABobjectT->popup(JvDBUGTempObjects->viewport()->mapToGlobal(at)); });
+    connect(
+        JvDBUGTempObjects, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            PopABobjectT->popup(JvDBUGTempObjects->viewport()->mapToGlobal(at));
+        });
     left->addWidget(JvDBUGTempObjects);
 
     Panel5 = new QWidget(Splitter2);
@@ -380,14 +394,18 @@ void TMainUniTHULForm::buildLowerPanel()
     });
     m_resultsModel = new DataSetModel(m_store->FDQWyniki, this);
     m_resultsModel->setCheckBoxTest(isCheckBox);
-    auto dateTime = [](const QVariant& v) { return QLocale().toString(v.toDateTime(), QLocale::ShortFormat); };
-    auto celsius = [](const QVariant& v) { return formatTenths(v.toDouble(), QStringLiteral("°C")); };
+    auto dateTime = [](const QVariant& v) {
+        return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    };
+    auto celsius
+        = [](const QVariant& v) { return formatTenths(v.toDouble(), QStringLiteral("°C")); };
     m_resultsModel->setColumns({
         { QStringLiteral("REZI1"), QStringLiteral("√"), 23, {} },
         { QStringLiteral("DATACZAS"), QStringLiteral("Measurement date"), 199, dateTime },
         { QStringLiteral("DANE2"), QStringLiteral("Temperature"), 152, celsius },
     });
-    for (auto [view, model] : { std::pair { JvDBUGTempObjects, m_objectsModel }, std::pair { JvDBUGTemp_details, m_resultsModel } }) {
+    for (auto [view, model] : { std::pair { JvDBUGTempObjects, m_objectsModel },
+             std::pair { JvDBUGTemp_details, m_resultsModel } }) {
         view->setModel(model);
         for (int c = 0; c < model->columns().size(); ++c)
             view->setColumnWidth(c, model->columns().at(c).width);

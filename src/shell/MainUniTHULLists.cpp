@@ -19,8 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-template <class F>
-void TMainUniTHULForm::guarded(F&& handler)
+template <class F> void TMainUniTHULForm::guarded(F&& handler)
 {
     try {
         handler();
@@ -39,10 +38,16 @@ void TMainUniTHULForm::connectListHandlers()
         [this](const QModelIndex& i) { guarded([&] { jvdbGrHobjectsCellClick(i); }); });
     connect(JvDBUGTemp_details, &QTableView::clicked, this,
         [this](const QModelIndex& i) { guarded([&] { jvdbGrHresultsCellClick(i); }); });
-    connect(btnSelectDate, &QPushButton::clicked, this, [this] { guarded([this] { btnSelectDateClick(); }); });
-    connect(actMyname, &QAction::triggered, this, [this] { guarded([this] { actMynameExecute(); }); });
-    connect(actDelRekord, &QAction::triggered, this, [this] { guarded([this] { actDelRekordExecute(); }); });
-    connect(actDelObject, &QAction::triggered, this, [this] { guarded([this] { actDelObjectExecute(); }); });
+    connect(btnSelectDate, &QPushButton::clicked, this,
+        [this] { guarded([this] { btnSelectDateClick(); }); });
+    connect(
+        actMyname, &QAction::triggered, this, [this] { guarded([this] { actMynameExecute(); }); });
+    connect(actDelRekord, &QAction::triggered, this,
+        [this] { guarded([this] { actDelRekordExecute(); }); });
+    connect(actDelObject, &QAction::triggered, this,
+        [this] { guarded([this] { actDelObjectExecute(); }); });
+    connect(ButtonConnect, &QPushButton::clicked, this,
+        [this] { guarded([this] { ButtonConnectClick(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
 }
 
@@ -72,7 +77,8 @@ void TMainUniTHULForm::gridTitleClicked(QTableView* grid, int column)
         sort.column = column;
         sort.ascending = ascending;
         grid->horizontalHeader()->setSortIndicatorShown(true);
-        grid->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        grid->horizontalHeader()->setSortIndicator(
+            column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
     if (objects)
         m_lists->JvDBUGTempObjectsTitleBtnClick(column);
@@ -132,7 +138,4 @@ void TMainUniTHULForm::actDelObjectExecute()
     m_lists->deleteCurrentObject();
 }
 
-void TMainUniTHULForm::BitBtn1Click()
-{
-    m_windows.FormKontakt->exec();
-}
+void TMainUniTHULForm::BitBtn1Click() { m_windows.FormKontakt->exec(); }

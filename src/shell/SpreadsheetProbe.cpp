@@ -81,20 +81,19 @@ QStringList listValue(const QString& value)
     return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-bool isTrue(const QString& v)
-{
-    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
+bool isTrue(const QString& v) { return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
 
 // Desktop file ID ("sub-app.desktop" for applications/sub/app.desktop) to its first path.
 QHash<QString, QString> desktopFiles(const QStringList& dirs)
 {
     QHash<QString, QString> files;
     for (const QString& dir : dirs) {
-        QDirIterator it(dir, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(
+            dir, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QString path = it.next();
-            QString id = QDir(dir).relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
+            QString id
+                = QDir(dir).relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
             if (!files.contains(id))
                 files.insert(id, path);
         }
@@ -127,11 +126,14 @@ bool hasDesktopHandler(const QString& mimeType, const QProcessEnvironment& env)
 
     QSet<QString> removed;
     for (const QString& list : lists) {
-        for (const QString& id : listValue(readGroup(list, QStringLiteral("Removed Associations")).value(mimeType)))
+        for (const QString& id :
+            listValue(readGroup(list, QStringLiteral("Removed Associations")).value(mimeType)))
             removed.insert(id);
-        for (const QString& group : { QStringLiteral("Default Applications"), QStringLiteral("Added Associations") }) {
+        for (const QString& group :
+            { QStringLiteral("Default Applications"), QStringLiteral("Added Associations") }) {
             for (const QString& id : listValue(readGroup(list, group).value(mimeType))) {
-                if (!removed.contains(id) && files.contains(id) && isUsableApplication(files.value(id)))
+                if (!removed.contains(id) && files.contains(id)
+                    && isUsableApplication(files.value(id)))
                     return true;
             }
         }

@@ -4,7 +4,8 @@
 #include <QString>
 
 inline const QString ExcelMimeType = QStringLiteral("application/vnd.ms-excel");
-inline const QString CalcMimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
+inline const QString CalcMimeType
+    = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
 
 // Whether an installed desktop application handles the MIME type: a .desktop file that lists it,
 // or a mimeapps.list default/added association naming an existing .desktop file (and no removed

@@ -9,5 +9,6 @@ THULData::THULData(const QString& programPath, const QString& settingsPath)
     , InfoForm(&MainUniTHULForm)
     , FormKontakt(&MainUniTHULForm, [this] { return MainUniTHULForm.GetActLangNbr(); })
 {
-    MainUniTHULForm.setWindows({ &FormEditName, &WykresForm, &ProgresForm, &PytForm, &InfoForm, &FormKontakt });
+    MainUniTHULForm.setWindows(
+        { &FormEditName, &WykresForm, &ProgresForm, &PytForm, &InfoForm, &FormKontakt });
 }

@@ -12,7 +12,8 @@
 // Members are constructed in declaration order and destroyed in reverse.
 class THULData {
 public:
-    explicit THULData(const QString& programPath = QString(), const QString& settingsPath = QString());
+    explicit THULData(
+        const QString& programPath = QString(), const QString& settingsPath = QString());
 
     TMainUniTHULForm MainUniTHULForm;
     TFormEditName FormEditName;

@@ -6,7 +6,8 @@
 inline QFont tahoma(int pixelSize, bool bold = false)
 {
     QFont f;
-    f.setFamilies({ QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans") });
+    f.setFamilies({ QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+        QStringLiteral("DejaVu Sans") });
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;

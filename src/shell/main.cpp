@@ -6,6 +6,9 @@ int main(int argc, char** argv)
 {
     ThulApplication app(argc, argv);
     THULData windows;
+    // A built-in logger stands in for a real one, to try the application without hardware.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--simulate")))
+        windows.MainUniTHULForm.useSimulatedLogger();
     windows.MainUniTHULForm.show();
     return app.exec();
 }

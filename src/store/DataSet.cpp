@@ -23,7 +23,8 @@ QString positional(const QString& sql, QStringList* names)
         } else if (c == QLatin1Char(':') && i + 1 < sql.size()
             && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
             int j = i + 1;
-            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+            while (
+                j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
                 ++j;
             if (names)
                 names->append(sql.mid(i + 1, j - i - 1));
@@ -68,7 +69,8 @@ void DataSet::setStatement(const QString& sql)
 void DataSet::setParam(int index, const QVariant& value)
 {
     if (index < 0 || index >= m_params.size())
-        throw DatabaseError(QStringLiteral("%1: parameter index %2 out of range").arg(name()).arg(index));
+        throw DatabaseError(
+            QStringLiteral("%1: parameter index %2 out of range").arg(name()).arg(index));
     m_params[index] = value;
 }
 
@@ -83,10 +85,7 @@ void DataSet::setParam(const QString& paramName, const QVariant& value)
     throw DatabaseError(QStringLiteral("%1: Parameter '%2' not found").arg(name(), paramName));
 }
 
-QVariant DataSet::param(int index) const
-{
-    return m_params.value(index);
-}
+QVariant DataSet::param(int index) const { return m_params.value(index); }
 
 void DataSet::setUpdateTable(const QString& table, const QString& keyField)
 {
@@ -135,7 +134,8 @@ void DataSet::open()
         failed(errorText(m_cursor->lastError()));
     for (int i = 0; i < names.size(); ++i) {
         int p = 0;
-        while (p < m_paramNames.size() && m_paramNames.at(p).compare(names.at(i), Qt::CaseInsensitive) != 0)
+        while (p < m_paramNames.size()
+            && m_paramNames.at(p).compare(names.at(i), Qt::CaseInsensitive) != 0)
             ++p;
         m_cursor->bindValue(i, m_params.value(p));
     }
@@ -203,10 +203,7 @@ bool DataSet::isCalculated(const QString& field) const
     return i >= m_columnCount;
 }
 
-bool DataSet::canFetchMore() const
-{
-    return m_open && m_cursor != nullptr;
-}
+bool DataSet::canFetchMore() const { return m_open && m_cursor != nullptr; }
 
 void DataSet::fetchMore(int count)
 {
@@ -245,10 +242,7 @@ void DataSet::fetchAll()
         fetchMore(4096);
 }
 
-bool DataSet::isEmpty() const
-{
-    return m_rows.isEmpty();
-}
+bool DataSet::isEmpty() const { return m_rows.isEmpty(); }
 
 void DataSet::calculate(Row& r) const
 {
@@ -368,10 +362,7 @@ QVariant DataSet::value(int r, const QString& field) const
     return value(r, f);
 }
 
-QVariant DataSet::fieldValue(const QString& field) const
-{
-    return value(m_current, field);
-}
+QVariant DataSet::fieldValue(const QString& field) const { return value(m_current, field); }
 
 DataSet::State DataSet::state() const
 {
@@ -383,14 +374,16 @@ DataSet::State DataSet::state() const
 void DataSet::requireOpen() const
 {
     if (!m_open)
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name()));
+        throw DatabaseError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name()));
 }
 
 void DataSet::requireCurrent() const
 {
     requireOpen();
     if (m_current < 0 || m_current >= m_rows.size())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name()));
+        throw DatabaseError(
+            QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name()));
     if (m_table.isEmpty() || fieldIndex(m_keyField) < 0)
         throw DatabaseError(QStringLiteral("%1: no table and key to write to").arg(name()));
 }
@@ -413,7 +406,8 @@ void DataSet::setFieldValue(const QString& field, const QVariant& v)
     if (f < 0)
         throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(name(), field));
     if (f >= m_columnCount)
-        throw DatabaseError(QStringLiteral("%1: Field '%2' is calculated and cannot be modified").arg(name(), field));
+        throw DatabaseError(QStringLiteral("%1: Field '%2' is calculated and cannot be modified")
+                                .arg(name(), field));
     QVariant stored = v;
     int width = textWidth(m_fields.at(f));
     if (width > 0 && v.typeId() == QMetaType::QString && v.toString().size() > width)
@@ -451,10 +445,7 @@ void DataSet::post()
     emit rowChanged(m_current);
 }
 
-void DataSet::cancel()
-{
-    m_editing = false;
-}
+void DataSet::cancel() { m_editing = false; }
 
 void DataSet::deleteCurrent()
 {
@@ -486,11 +477,11 @@ void DataSet::loadTextWidths() const
         return;
     QSqlQuery q(m_db.connection());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "select trim(rf.rdb$field_name), f.rdb$character_length, "
-        "coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) from rdb$relation_fields rf "
-        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-        "where rf.rdb$relation_name = ?"));
+    q.prepare(
+        QStringLiteral("select trim(rf.rdb$field_name), f.rdb$character_length, "
+                       "coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) from rdb$relation_fields rf "
+                       "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                       "where rf.rdb$relation_name = ?"));
     q.bindValue(0, m_table);
     if (!q.exec())
         throw DatabaseError(errorText(q.lastError()));

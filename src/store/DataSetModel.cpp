@@ -12,9 +12,8 @@ DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
     connect(&m_dataSet, &DataSet::aboutToRemoveRow, this,
         [this](int row) { beginRemoveRows({}, row, row); });
     connect(&m_dataSet, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
-    connect(&m_dataSet, &DataSet::rowChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    connect(&m_dataSet, &DataSet::rowChanged, this,
+        [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void DataSetModel::setColumns(const QVector<Column>& columns)

@@ -26,16 +26,14 @@ Database::~Database()
         QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-void Database::setDatabaseName(const QString& path)
-{
-    m_path = path;
-}
+void Database::setDatabaseName(const QString& path) { m_path = path; }
 
 void Database::open()
 {
     BusyScope busy(*this);
     auto fail = [this](const QString& reason) {
-        throw DatabaseError(QStringLiteral("Cannot open the database \"%1\".\n%2").arg(m_path, reason));
+        throw DatabaseError(
+            QStringLiteral("Cannot open the database \"%1\".\n%2").arg(m_path, reason));
     };
     if (!QSqlDatabase::isDriverAvailable(DriverName))
         fail(QStringLiteral("The Firebird database driver (Qt plugin QIBASE) is not installed."));

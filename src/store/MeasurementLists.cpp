@@ -102,15 +102,9 @@ void MeasurementLists::toggleMark(DataSet& ds, const QString& field)
     }
 }
 
-void MeasurementLists::toggleObjectMark()
-{
-    toggleMark(m_store.FDQObiekty, ObjectMarkField);
-}
+void MeasurementLists::toggleObjectMark() { toggleMark(m_store.FDQObiekty, ObjectMarkField); }
 
-void MeasurementLists::toggleResultMark()
-{
-    toggleMark(m_store.FDQWyniki, ResultMarkField);
-}
+void MeasurementLists::toggleResultMark() { toggleMark(m_store.FDQWyniki, ResultMarkField); }
 
 void MeasurementLists::btnSelectDateClick(const QDate& from, const QDate& to)
 {
@@ -137,7 +131,8 @@ void MeasurementLists::renameCurrentObject(const QString& name)
     DataSet& ds = m_store.FDQObiekty;
     ds.edit();
     // Empty stays empty text, never NULL: the user's name is what was typed.
-    ds.setFieldValue(QStringLiteral("NAZWA_LONG"), name.isNull() ? QString(QLatin1String("")) : name);
+    ds.setFieldValue(
+        QStringLiteral("NAZWA_LONG"), name.isNull() ? QString(QLatin1String("")) : name);
     try {
         ds.post();
     } catch (...) {
@@ -170,7 +165,8 @@ void MeasurementLists::deleteCurrentObject()
 {
     DataSet& objects = m_store.FDQObiekty;
     if (!hasCurrentObject())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objects.name()));
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset")
+                                .arg(objects.name()));
     // All results of the object in one committed statement rather than one commit per row: the
     // same rows go, results before their object, without minutes of waiting on a large object.
     m_store.FDConnection1.exec(QStringLiteral("DELETE FROM WYNIKI WHERE IDOB = ?"),

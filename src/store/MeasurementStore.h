@@ -19,16 +19,22 @@ double fahrenheitTenths(const QVariant& celsius);
 // queries and the stored procedures, with their fixed statements.
 class MeasurementStore {
 public:
-    static inline const QString ObjectsStatement = QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev");
-    static inline const QString ObjectsSortedStatement = QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev order by ");
-    static inline const QString ResultsStatement = QStringLiteral("select * from WYNIKI where IDOB = :IDobj");
-    static inline const QString ResultsSortedStatement = QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by ");
+    static inline const QString ObjectsStatement
+        = QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev");
+    static inline const QString ObjectsSortedStatement
+        = QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev order by ");
+    static inline const QString ResultsStatement
+        = QStringLiteral("select * from WYNIKI where IDOB = :IDobj");
+    static inline const QString ResultsSortedStatement
+        = QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by ");
     static inline const QString ReportObjectsStatement = QStringLiteral(
         "select * from OBIEKTY \nwhere IDDEV = :IDdev and REZI2 = 1\norder by REZI1, NAZWA_LONG");
     static inline const QString ReportResultsStatement = QStringLiteral(
         "select * from WYNIKI \nwhere IDOB = :IDobj and REZI1 = 1\norder by DATACZAS");
-    static inline const QString DevicesStatement = QStringLiteral("select * from VKDDEVICES order by IDDEV");
-    static inline const QString KonfigStatement = QStringLiteral("select * from KONFIGURACJA order by IDD");
+    static inline const QString DevicesStatement
+        = QStringLiteral("select * from VKDDEVICES order by IDDEV");
+    static inline const QString KonfigStatement
+        = QStringLiteral("select * from KONFIGURACJA order by IDD");
 
     explicit MeasurementStore(const QString& connectionName = QStringLiteral("thul"));
 

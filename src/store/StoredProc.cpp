@@ -67,7 +67,8 @@ void StoredProc::setParam(int index, const QVariant& value)
 {
     prepare();
     if (index < 0 || index >= m_inputs.size())
-        throw DatabaseError(QStringLiteral("%1: parameter index %2 out of range").arg(m_name).arg(index));
+        throw DatabaseError(
+            QStringLiteral("%1: parameter index %2 out of range").arg(m_name).arg(index));
     QVariant v = value;
     int width = m_inputWidths.at(index);
     if (width > 0 && v.typeId() == QMetaType::QString && v.toString().size() > width)

@@ -36,14 +36,21 @@ class TstLists : public QObject {
             Database db(QStringLiteral("fill"));
             db.setDatabaseName(m_file->path());
             db.open();
-            db.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, NAZWA_LONG, REZI2) values (1, 14, 1, 'Probe 1', 'Cold room', 0)"));
-            db.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) values (2, 14, 2, 'Probe 2', 0)"));
+            db.exec(
+                QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, "
+                               "NAZWA_LONG, REZI2) values (1, 14, 1, 'Probe 1', 'Cold room', 0)"));
+            db.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) "
+                                   "values (2, 14, 2, 'Probe 2', 0)"));
             for (int i = 0; i < 4; ++i)
-                db.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, ?, ?, 0)"),
+                db.exec(
+                    QStringLiteral(
+                        "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, ?, ?, 0)"),
                     { QDateTime(QDate(2024, 5, 1), QTime(10, i)), 20.0 - i });
-            db.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (2, '2024-05-03 07:00', -17.8, 0)"));
+            db.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (2, "
+                                   "'2024-05-03 07:00', -17.8, 0)"));
         }
-        m_app = std::make_unique<THULData>(m_file->folder(), m_file->folder() + QStringLiteral("/Mervo.cfp"));
+        m_app = std::make_unique<THULData>(
+            m_file->folder(), m_file->folder() + QStringLiteral("/Mervo.cfp"));
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         QTRY_VERIFY(w().databaseReady());
@@ -55,7 +62,8 @@ class TstLists : public QObject {
     static void clickTitle(QTableView* grid, int column)
     {
         QHeaderView* h = grid->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+            QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
     }
 
     static void clickCell(QTableView* grid, int row, int column)
@@ -67,7 +75,10 @@ class TstLists : public QObject {
     // Answers the next modal dialog from inside its own loop.
     static void answer(std::function<void()> action)
     {
-        QTimer::singleShot(0, qApp, [action] { QTRY_VERIFY(QApplication::activeModalWidget()); action(); });
+        QTimer::singleShot(0, qApp, [action] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            action();
+        });
     }
 
 private slots:
@@ -100,8 +111,10 @@ private slots:
         QCOMPARE(w().lists().LastSortString[0], QString());
 
         clickTitle(w().JvDBUGTemp_details, 0);
-        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1 and REZI1 = 1")), 4);
-        QCOMPARE(w().JvDBUGTemp_details->model()->index(3, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(
+            peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1 and REZI1 = 1")), 4);
+        QCOMPARE(w().JvDBUGTemp_details->model()->index(3, 0).data(Qt::CheckStateRole).toInt(),
+            int(Qt::Checked));
         QVERIFY(m_errors.isEmpty());
     }
 
@@ -112,11 +125,14 @@ private slots:
         QCOMPARE(w().lists().LastSortString[2], QStringLiteral("DATACZAS asc "));
         clickTitle(w().JvDBUGTemp_details, 1);
         QCOMPARE(w().lists().LastSortString[2], QStringLiteral("DATACZAS desc "));
-        QCOMPARE(w().JvDBUGTemp_details->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-        QCOMPARE(w().JvDBUGTemp_details->model()->index(0, 2).data().toString(), QStringLiteral("17.0°C"));
+        QCOMPARE(
+            w().JvDBUGTemp_details->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(w().JvDBUGTemp_details->model()->index(0, 2).data().toString(),
+            QStringLiteral("17.0°C"));
         // Another object keeps the order in force.
         clickCell(w().JvDBUGTempObjects, 1, 1);
-        QCOMPARE(w().store().FDQWyniki.statement(), QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by DATACZAS desc "));
+        QCOMPARE(w().store().FDQWyniki.statement(),
+            QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by DATACZAS desc "));
         clickTitle(w().JvDBUGTempObjects, 1);
         QCOMPARE(w().lists().LastSortString[0], QStringLiteral("NAZWA_DEV asc "));
     }
@@ -125,14 +141,16 @@ private slots:
     {
         start();
         w().setRGjednostkaTIndex(1);
-        QCOMPARE(w().JvDBUGTemp_details->model()->index(0, 2).data().toString(), QStringLiteral("68.0°F"));
+        QCOMPARE(w().JvDBUGTemp_details->model()->index(0, 2).data().toString(),
+            QStringLiteral("68.0°F"));
         clickTitle(w().JvDBUGTemp_details, 2);
         QCOMPARE(w().lists().LastSortString[2], QString());
         QVERIFY(!w().JvDBUGTemp_details->horizontalHeader()->isSortIndicatorShown());
         w().setRGjednostkaTIndex(0);
         clickTitle(w().JvDBUGTemp_details, 2);
         QCOMPARE(w().lists().LastSortString[2], QStringLiteral("DANE2 asc "));
-        QCOMPARE(w().JvDBUGTemp_details->model()->index(0, 2).data().toString(), QStringLiteral("17.0°C"));
+        QCOMPARE(w().JvDBUGTemp_details->model()->index(0, 2).data().toString(),
+            QStringLiteral("17.0°C"));
     }
 
     void cellClickTogglesOnlyMarkColumn()
@@ -166,12 +184,14 @@ private slots:
         });
         w().JvBitBtn6->click();
         QCOMPARE(openedAt, QCursor::pos());
-        QCOMPARE(w().JvDBUGTempObjects->model()->index(0, 2).data().toString(), QStringLiteral("Chłodnia \"A\"; Склад"));
+        QCOMPARE(w().JvDBUGTempObjects->model()->index(0, 2).data().toString(),
+            QStringLiteral("Chłodnia \"A\"; Склад"));
 
         answer([&] { QTest::keyClick(m_app->FormEditName.Edit1, Qt::Key_Escape); });
         w().actMyname->trigger();
         QSqlQuery q(m_peer->connection());
-        QVERIFY(q.exec(QStringLiteral("select NAZWA_LONG from OBIEKTY where IDOB = 1")) && q.next());
+        QVERIFY(
+            q.exec(QStringLiteral("select NAZWA_LONG from OBIEKTY where IDOB = 1")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Chłodnia \"A\"; Склад"));
     }
 
@@ -223,7 +243,8 @@ private slots:
         w().btnSelectDate->click();
         QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where REZI1 = 1")), 1);
         QCOMPARE(peerInt(QStringLiteral("select REZI2 from OBIEKTY where IDOB = 2")), 1);
-        QCOMPARE(w().JvDBUGTempObjects->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(w().JvDBUGTempObjects->model()->index(1, 0).data(Qt::CheckStateRole).toInt(),
+            int(Qt::Checked));
     }
 };
 

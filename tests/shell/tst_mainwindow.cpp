@@ -57,9 +57,12 @@ private slots:
         Database peer(QStringLiteral("peer"));
         peer.setDatabaseName(m_file->path());
         peer.open();
-        peer.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) values (1, 14, 1, 'Chłodnia', 1)"));
-        peer.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV) values (2, 14, 2, 'Magazyn')"));
-        peer.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, '2024-03-01 10:00', 0.5, 1)"));
+        peer.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) "
+                                 "values (1, 14, 1, 'Chłodnia', 1)"));
+        peer.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV) values "
+                                 "(2, 14, 2, 'Magazyn')"));
+        peer.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, "
+                                 "'2024-03-01 10:00', 0.5, 1)"));
         peer.exec(QStringLiteral("update KONFIGURACJA set LANG = 3"));
         peer.close();
 
@@ -70,8 +73,10 @@ private slots:
         QCOMPARE(w->store().currentDeviceId(), 14);
         QCOMPARE(w->JvDBUGTempObjects->model()->rowCount(), 2);
         QCOMPARE(w->JvDBUGTemp_details->model()->rowCount(), 1);
-        QCOMPARE(w->JvDBUGTemp_details->model()->index(0, 2).data().toString(), QStringLiteral(".5°C"));
-        QCOMPARE(w->JvDBUGTemp_details->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(
+            w->JvDBUGTemp_details->model()->index(0, 2).data().toString(), QStringLiteral(".5°C"));
+        QCOMPARE(w->JvDBUGTemp_details->model()->index(0, 0).data(Qt::CheckStateRole).toInt(),
+            int(Qt::Checked));
         // A stored language position that no longer exists: English, and position 0 written back.
         QCOMPARE(w->GetActLangNbr(), 0);
         QCOMPARE(w->store().FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt(), 0);
@@ -128,8 +133,11 @@ private slots:
         QStringList titles;
         for (QTableView* g : { w->JvDBUGTempObjects, w->JvDBUGTemp_details })
             for (int c = 0; c < g->model()->columnCount(); ++c)
-                titles << g->model()->headerData(c, Qt::Horizontal).toString() + QLatin1Char('/') + QString::number(g->columnWidth(c));
-        QCOMPARE(titles, QStringList({ "√/28", "THUL name/173", "My name/322", "√/23", "Measurement date/199", "Temperature/152" }));
+                titles << g->model()->headerData(c, Qt::Horizontal).toString() + QLatin1Char('/')
+                        + QString::number(g->columnWidth(c));
+        QCOMPARE(titles,
+            QStringList({ "√/28", "THUL name/173", "My name/322", "√/23", "Measurement date/199",
+                "Temperature/152" }));
         QCOMPARE(w->JvBitBtn6->text(), QStringLiteral("Edit my name"));
         QCOMPARE(w->JvBitBtn7->text(), QStringLiteral("Delete object"));
         QCOMPARE(w->JvBitBtn8->text(), QStringLiteral("Delete marked records"));
@@ -209,7 +217,9 @@ private slots:
         QCOMPARE(w->RGjednostkaTIndex(), 1);
         QCOMPARE(w->size(), QSize(1500, 700));
         // Fahrenheit restored switches the temperature column.
-        QCOMPARE(qobject_cast<QAbstractItemModel*>(w->JvDBUGTemp_details->model())->headerData(2, Qt::Horizontal).toString(),
+        QCOMPARE(qobject_cast<QAbstractItemModel*>(w->JvDBUGTemp_details->model())
+                     ->headerData(2, Qt::Horizontal)
+                     .toString(),
             QStringLiteral("Temperature"));
     }
 
@@ -228,7 +238,8 @@ private slots:
         QTemporaryDir empty;
         auto w = startWindow(empty.path());
         QTRY_COMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.first().contains(empty.path() + QStringLiteral("/VKDBASE.fb")), qPrintable(m_errors.first()));
+        QVERIFY2(m_errors.first().contains(empty.path() + QStringLiteral("/VKDBASE.fb")),
+            qPrintable(m_errors.first()));
         QVERIFY(!w->databaseReady());
         for (QWidget* c : w->dataControls())
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
@@ -239,7 +250,8 @@ private slots:
         // Picking a language needs no database and raises no error.
         w->LangFlagsCombo1ChangeLanguage();
         QCOMPARE(m_errors.size(), 1);
-        QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(
+            QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void languageChangeKeepsHeaderLabelsInFront()
@@ -248,8 +260,11 @@ private slots:
         w->LangFlagsCombo1ChangeLanguage();
         QWidget* banner = w->findChild<QWidget*>(QStringLiteral("imgEN"));
         QList<QObject*> order = w->Panel1->children();
-        for (const char* name : { "Label1", "Label3", "Label4", "LabNazwa", "LabSN", "LabFV", "Label5", "Label6", "ButtonConnect" })
-            QVERIFY2(order.indexOf(w->findChild<QWidget*>(QLatin1String(name))) > order.indexOf(banner), name);
+        for (const char* name : { "Label1", "Label3", "Label4", "LabNazwa", "LabSN", "LabFV",
+                 "Label5", "Label6", "ButtonConnect" })
+            QVERIFY2(
+                order.indexOf(w->findChild<QWidget*>(QLatin1String(name))) > order.indexOf(banner),
+                name);
         QCOMPARE(QApplication::focusWidget(), w->ButtonConnect);
     }
 };

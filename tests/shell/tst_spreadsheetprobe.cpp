@@ -21,28 +21,35 @@ private slots:
         QTest::addColumn<bool>("calc");
         QTest::addColumn<bool>("excel");
 
-        const QString calcEntry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Calc\nExec=calc %U\n"
-                                                 "MimeType=application/vnd.oasis.opendocument.spreadsheet;text/csv;\n");
-        const QString excelEntry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Sheets\nExec=sheets\n"
-                                                  "MimeType=application/vnd.ms-excel;\n");
+        const QString calcEntry
+            = QStringLiteral("[Desktop Entry]\nType=Application\nName=Calc\nExec=calc %U\n"
+                             "MimeType=application/vnd.oasis.opendocument.spreadsheet;text/csv;\n");
+        const QString excelEntry
+            = QStringLiteral("[Desktop Entry]\nType=Application\nName=Sheets\nExec=sheets\n"
+                             "MimeType=application/vnd.ms-excel;\n");
         QTest::newRow("nothing installed") << QStringList() << false << false;
         QTest::newRow("only an Excel handler in the system data dir")
             << QStringList { "sys/applications/sheets.desktop", excelEntry } << false << true;
         QTest::newRow("Calc in the user's data home")
             << QStringList { "home/applications/calc.desktop", calcEntry } << true << false;
-        QTest::newRow("hidden entry does not count")
-            << QStringList { "sys/applications/calc.desktop", calcEntry + QStringLiteral("Hidden=true\n") } << false << false;
-        QTest::newRow("association in mimeapps.list to an entry without MimeType")
-            << QStringList { "sys/applications/viewer.desktop", QStringLiteral("[Desktop Entry]\nType=Application\nName=V\n"),
-                   "config/mimeapps.list", QStringLiteral("[Added Associations]\napplication/vnd.ms-excel=viewer.desktop;\n") }
-            << false << true;
-        QTest::newRow("association to a missing entry does not count")
-            << QStringList { "config/mimeapps.list", QStringLiteral("[Default Applications]\napplication/vnd.ms-excel=gone.desktop\n") }
-            << false << false;
-        QTest::newRow("removed association hides the handler")
-            << QStringList { "sys/applications/calc.desktop", calcEntry,
-                   "config/mimeapps.list", QStringLiteral("[Removed Associations]\napplication/vnd.oasis.opendocument.spreadsheet=calc.desktop;\n") }
-            << false << false;
+        QTest::newRow("hidden entry does not count") << QStringList {
+            "sys/applications/calc.desktop", calcEntry + QStringLiteral("Hidden=true\n")
+        } << false << false;
+        QTest::newRow("association in mimeapps.list to an entry without MimeType") << QStringList {
+            "sys/applications/viewer.desktop",
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=V\n"), "config/mimeapps.list",
+            QStringLiteral("[Added Associations]\napplication/vnd.ms-excel=viewer.desktop;\n")
+        } << false << true;
+        QTest::newRow("association to a missing entry does not count") << QStringList {
+            "config/mimeapps.list",
+            QStringLiteral("[Default Applications]\napplication/vnd.ms-excel=gone.desktop\n")
+        } << false << false;
+        QTest::newRow("removed association hides the handler") << QStringList {
+            "sys/applications/calc.desktop", calcEntry, "config/mimeapps.list",
+            QStringLiteral(
+                "[Removed "
+                "Associations]\napplication/vnd.oasis.opendocument.spreadsheet=calc.desktop;\n")
+        } << false << false;
         QTest::newRow("entry in a subfolder")
             << QStringList { "sys/applications/office/calc.desktop", calcEntry } << true << false;
     }

@@ -1,0 +1,162 @@
+#include "device/LoggerImport.h"
+
+#include "device/DeviceProtocol.h"
+
+#include <cmath>
+
+LoggerImport::LoggerImport(tftdichip& FtdiRS, Clock& clock, ImportView& view, ImportStore& store,
+    ImportState state, std::function<QString(int)> phrase, std::function<int()> languageNumber)
+    : m_ftdi(FtdiRS)
+    , m_clock(clock)
+    , m_view(view)
+    , m_store(store)
+    , m_state(state)
+    , m_phrase(std::move(phrase))
+    , m_languageNumber(std::move(languageNumber))
+{
+}
+
+QString LoggerImport::resultMessage(
+    int languageNumber, int recordsRead, const QString& item7, const QString& item8)
+{
+    QString count = QString::number(recordsRead);
+    if (languageNumber == 1 || languageNumber == 4 || languageNumber == 5)
+        return item7 + QLatin1Char(' ') + count + QLatin1Char(' ') + item8;
+    return count + QLatin1Char(' ') + item7;
+}
+
+int LoggerImport::objectBarPosition(int index, int objectCount)
+{
+    if (objectCount <= 0)
+        return 60;
+    double step = 40.0 / objectCount;
+    return 60 + int(std::nearbyint(index * step));
+}
+
+void LoggerImport::showFailure(ImportLabel label)
+{
+    m_view.setLabelVisible(label, true);
+    m_view.processMessages();
+    m_clock.sleepMs(FailureDisplayMs);
+    m_view.hideProgress();
+}
+
+int LoggerImport::importFailed()
+{
+    m_view.setLabelVisible(ImportLabel::Import, false);
+    showFailure(ImportLabel::Error);
+    m_state.FlagaJest = false;
+    m_view.setBusy(false);
+    return -1;
+}
+
+int LoggerImport::ButtonConnectClick()
+{
+    // 1-3: searching.
+    m_view.setLabelVisible(ImportLabel::NoDevice, false);
+    m_view.setLabelVisible(ImportLabel::Import, false);
+    m_view.setLabelVisible(ImportLabel::Error, false);
+    m_view.setLabelVisible(ImportLabel::Search, true);
+    m_view.setBar(0);
+    m_view.showProgress();
+    m_view.processMessages();
+
+    int found = 0;
+    try {
+        found = FindPPDevices(m_ftdi, m_state.ListaPPDev, m_state.USBPortSerial, m_clock,
+            [this] { m_view.processMessages(); });
+    } catch (...) {
+        m_view.hideProgress();
+        throw;
+    }
+    m_state.FlagaJest = false;
+    if (found == 0) {
+        m_view.setLabelVisible(ImportLabel::Search, false);
+        showFailure(ImportLabel::NoDevice);
+        return -1;
+    }
+
+    m_view.setBusy(true);
+    try {
+        // 4-6: opening the logger; no result is tested, a logger that cannot be opened shows up
+        // as a missing identity.
+        m_state.USBPortSerial = m_state.ListaPPDev[0];
+        if (m_ftdi.fconnected)
+            m_ftdi.closeDevice();
+        m_view.processMessages();
+        m_ftdi.openDeviceBySerial(m_state.USBPortSerial);
+        m_ftdi.resetDevice();
+        m_ftdi.setBaudRate(fBaud115200);
+        m_ftdi.setDataCharacteristics(fBits8, fStopBits1, fParityNone);
+        m_ftdi.setLatencyTimer(protocol::kLatencyTimerMs);
+        m_ftdi.api().setUSBParameters(
+            m_ftdi.fhandle, protocol::kUsbTransferSize, protocol::kUsbTransferSize);
+        m_ftdi.setFlowControl(fFlowNone, 0, 0);
+        m_ftdi.setTimeouts(5, 5);
+        m_clock.sleepMs(protocol::kSettlingPauseMs);
+
+        // 7-9: identity.
+        QByteArray identity = SendCommand(
+            m_ftdi, protocol::identityCommand(), protocol::kIdentityReplyLength, m_clock);
+        m_view.setLabelVisible(ImportLabel::Search, false);
+        m_view.processMessages();
+        if (!protocol::isValidIdentity(identity)) {
+            showFailure(ImportLabel::NoDevice);
+            m_view.setBusy(false);
+            return -1;
+        }
+        m_view.setLabelVisible(ImportLabel::Import, true);
+        m_view.processMessages();
+        m_state.FlagaJest = true;
+        protocol::DeviceIdentity id = protocol::decodeIdentity(identity);
+        m_state.DevFirmWare = id.firmwareBytes;
+        m_view.setIdentity(id.firmware(), id.serialNumber(), m_phrase(3));
+        m_view.setBar(50);
+
+        // 10-12: object list.
+        QByteArray list = SendCommand(m_ftdi, protocol::objectListCommand(), 0, m_clock);
+        m_view.processMessages();
+        if (!protocol::isValidListReply(list))
+            return importFailed();
+        int recordsRead = 0;
+        m_view.setBar(60);
+        int k = protocol::objectRecordCount(list);
+
+        // 13-18: objects and their measurements.
+        for (int i = 0; i < k; ++i) {
+            protocol::ObjectRecord object = protocol::decodeObjectRecord(list, i);
+            int key = m_store.addObject(DeviceId, object.number, object.name());
+            QByteArray measurements
+                = SendCommand(m_ftdi, protocol::measurementCommand(object.number), 0, m_clock);
+            m_view.setBar(objectBarPosition(i, k));
+            m_view.processMessages();
+            if (!protocol::isValidListReply(measurements))
+                return importFailed();
+            int count = protocol::measurementRecordCount(measurements);
+            for (int r = 0; r < count; ++r) {
+                protocol::MeasurementRecord m = protocol::decodeMeasurementRecord(measurements, r);
+                if (!m.isValid())
+                    continue;
+                try {
+                    m_store.addMeasurement(key, m.timestamp(), m.temperatureC(), int(m.number));
+                    ++recordsRead;
+                } catch (const std::exception&) {
+                    // One refused measurement is left out; the import goes on.
+                }
+            }
+        }
+
+        // 19-23: finishing.
+        m_view.setBar(100);
+        m_view.refreshLists();
+        int language = m_languageNumber();
+        m_view.showResult(resultMessage(language, recordsRead, m_phrase(7), m_phrase(8)));
+        m_view.setBusy(false);
+        m_view.hideProgress();
+        return recordsRead;
+    } catch (...) {
+        m_view.hideProgress();
+        m_view.setBusy(false);
+        throw;
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// "START": reads the whole logger into the database. The windows, the database and the phrase
+// list are reached through the small interfaces below, so that the import runs the same against
+// the real windows and against a test's recorder.
+
+#include "device/Clock.h"
+#include "device/DeviceLink.h"
+#include "device/FTDIchip.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+// The four status lines of the progress window.
+enum class ImportLabel { Search, NoDevice, Import, Error };
+
+class ImportView {
+public:
+    virtual ~ImportView() = default;
+    virtual void setLabelVisible(ImportLabel label, bool visible) = 0;
+    virtual void setBar(int position) = 0;
+    virtual void showProgress() = 0; // not modal, returns at once
+    virtual void hideProgress() = 0;
+    virtual void processMessages() = 0;
+    virtual void setBusy(bool busy) = 0;
+    // Captions of the identity labels, set in this order: firmware, serial number, device name.
+    virtual void setIdentity(
+        const QString& firmware, const QString& serialNumber, const QString& name)
+        = 0;
+    // The result message, modal.
+    virtual void showResult(const QString& message) = 0;
+    // Both lists re-read with the sort in force.
+    virtual void refreshLists() = 0;
+};
+
+// The two import procedures. addObject returns the object's key; an error it raises ends the
+// import. An error of addMeasurement leaves that one measurement out.
+class ImportStore {
+public:
+    virtual ~ImportStore() = default;
+    virtual int addObject(int deviceId, int objectNumber, const QString& name) = 0;
+    virtual void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number)
+        = 0;
+};
+
+// The main window's device state that the import reads and writes.
+struct ImportState {
+    QByteArray& USBPortSerial;
+    bool& FlagaJest;
+    QByteArray& DevFirmWare;
+    PPDeviceList& ListaPPDev;
+};
+
+class LoggerImport {
+public:
+    static constexpr int DeviceId = 14;
+    static constexpr int FailureDisplayMs = 2000;
+
+    LoggerImport(tftdichip& FtdiRS, Clock& clock, ImportView& view, ImportStore& store,
+        ImportState state, std::function<QString(int)> phrase, std::function<int()> languageNumber);
+
+    // Runs one import. Returns the records read, or -1 when the import failed with a status
+    // line. An error raised by the database (other than for one measurement) hides the progress
+    // window, turns the pointer normal and is thrown on.
+    int ButtonConnectClick();
+
+    // The result message in the word order of the language number.
+    static QString resultMessage(
+        int languageNumber, int recordsRead, const QString& item7, const QString& item8);
+    // 60 + round(i * step), halves to even.
+    static int objectBarPosition(int index, int objectCount);
+
+private:
+    void showFailure(ImportLabel label);
+    int importFailed();
+
+    tftdichip& m_ftdi;
+    Clock& m_clock;
+    ImportView& m_view;
+    ImportStore& m_store;
+    ImportState m_state;
+    std::function<QString(int)> m_phrase;
+    std::function<int()> m_languageNumber;
+};

@@ -1,0 +1,98 @@
+#include "shell/ImportWiring.h"
+
+#include "dialogs/UnInfo.h"
+#include "dialogs/UnProgres.h"
+#include "shell/MainUniTHUL.h"
+#include "store/MeasurementStore.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+WindowImportView::WindowImportView(TMainUniTHULForm& main, TProgresForm& progress, TInfoForm& info)
+    : m_main(main)
+    , m_progress(progress)
+    , m_info(info)
+{
+}
+
+void WindowImportView::setLabelVisible(ImportLabel label, bool visible)
+{
+    QLabel* l = nullptr;
+    switch (label) {
+    case ImportLabel::Search:
+        l = m_progress.LabSearch;
+        break;
+    case ImportLabel::NoDevice:
+        l = m_progress.LabNodevice;
+        break;
+    case ImportLabel::Import:
+        l = m_progress.LabImport;
+        break;
+    case ImportLabel::Error:
+        l = m_progress.LabError;
+        break;
+    }
+    l->setVisible(visible);
+}
+
+void WindowImportView::setBar(int position) { m_progress.ProgressBar1->setValue(position); }
+
+void WindowImportView::showProgress() { m_progress.show(); }
+
+void WindowImportView::hideProgress() { m_progress.hide(); }
+
+void WindowImportView::processMessages() { QCoreApplication::processEvents(); }
+
+void WindowImportView::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void WindowImportView::setIdentity(
+    const QString& firmware, const QString& serialNumber, const QString& name)
+{
+    m_main.LabFV->setText(firmware);
+    m_main.LabSN->setText(serialNumber);
+    m_main.LabNazwa->setText(name);
+    for (QLabel* l : { m_main.LabFV, m_main.LabSN, m_main.LabNazwa })
+        l->adjustSize();
+}
+
+void WindowImportView::showResult(const QString& message) { m_info.DlgShow(message); }
+
+void WindowImportView::refreshLists() { m_main.RefreshObjects(QString()); }
+
+int ProcedureImportStore::addObject(int deviceId, int objectNumber, const QString& name)
+{
+    StoredProc& p = m_store.FDSP_AddObiektTemp;
+    p.setParam(0, deviceId);
+    p.setParam(1, objectNumber);
+    p.setParam(2, name);
+    p.setParam(3, QString(QLatin1String("")));
+    p.setParam(4, QString(QLatin1String("")));
+    p.setParam(5, 0);
+    p.execute();
+    return p.output(QStringLiteral("IDOBJ")).toInt();
+}
+
+void ProcedureImportStore::addMeasurement(
+    int objectKey, const QDateTime& when, float celsius, int number)
+{
+    StoredProc& p = m_store.FDSP_AddWynik;
+    p.setParam(0, objectKey);
+    p.setParam(1, when);
+    p.setParam(2, 0.0f);
+    p.setParam(3, celsius);
+    p.setParam(4, number);
+    p.setParam(5, 0);
+    p.setParam(6, 0);
+    p.setParam(7, QString(QLatin1String("")));
+    p.execute();
+}

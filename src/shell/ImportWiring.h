@@ -1,0 +1,45 @@
+#pragma once
+
+#include "device/LoggerImport.h"
+
+class TMainUniTHULForm;
+class TProgresForm;
+class TInfoForm;
+class MeasurementStore;
+
+// The import's view: the progress window, the identity labels, the busy pointer and the
+// result message of the real windows.
+class WindowImportView : public ImportView {
+public:
+    WindowImportView(TMainUniTHULForm& main, TProgresForm& progress, TInfoForm& info);
+    void setLabelVisible(ImportLabel label, bool visible) override;
+    void setBar(int position) override;
+    void showProgress() override;
+    void hideProgress() override;
+    void processMessages() override;
+    void setBusy(bool busy) override;
+    void setIdentity(
+        const QString& firmware, const QString& serialNumber, const QString& name) override;
+    void showResult(const QString& message) override;
+    void refreshLists() override;
+
+private:
+    TMainUniTHULForm& m_main;
+    TProgresForm& m_progress;
+    TInfoForm& m_info;
+    bool m_busy = false;
+};
+
+// The import procedures of the database.
+class ProcedureImportStore : public ImportStore {
+public:
+    explicit ProcedureImportStore(MeasurementStore& store)
+        : m_store(store)
+    {
+    }
+    int addObject(int deviceId, int objectNumber, const QString& name) override;
+    void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number) override;
+
+private:
+    MeasurementStore& m_store;
+};
