@@ -28,6 +28,7 @@ private slots:
     void everyWindowSwitchesAndBack();
     void bannerInEveryLanguage_data();
     void bannerInEveryLanguage();
+    void shotsForALook();
 
 private:
     void addFileRows();
@@ -189,8 +190,23 @@ void TestShippedLanguages::everyWindowSwitchesAndBack()
                                    .arg(language.isoCode, it.key(), key, shown)));
             }
         }
-        QCOMPARE(
-            m_windows->MainUniTHULForm.windowTitle(), QStringLiteral("MERVOWSKI S. A.   v.1.05"));
+        // Nothing the main window shows in words is left in English.
+        const QStringList values = file->windows.value(QStringLiteral("MainUniTHULForm")).values();
+        TMainUniTHULForm& main = m_windows->MainUniTHULForm;
+        for (QWidget* w : main.findChildren<QWidget*>()) {
+            if (w->window() != &main || w->isHidden())
+                continue;
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w))
+                text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
+            if (TranslationClient::isTranslatable(text))
+                QVERIFY2(values.contains(text),
+                    qPrintable(
+                        QStringLiteral("%1 %2: %3").arg(language.isoCode, w->objectName(), text)));
+        }
+        QCOMPARE(main.windowTitle(), QStringLiteral("MERVOWSKI S. A.   v.1.05"));
         for (int i = 0; i < DesignedLexicon::count(); ++i)
             QCOMPARE(m_engine.lexicon().GetItem(i), file->lexicon.value(i));
     }
@@ -224,6 +240,42 @@ void TestShippedLanguages::bannerInEveryLanguage()
     QVERIFY2(svg.contains(start), qPrintable(start));
     QVERIFY(svg.contains(QStringLiteral("USB")));
     QVERIFY(!svg.contains(QStringLiteral("Switch the logger on")));
+}
+
+// With THUL_SHOTS set to a folder, keeps pictures of the translated windows there for a look by
+// eye (texts that do not fit, overlaps). Checks nothing the tests above do not.
+void TestShippedLanguages::shotsForALook()
+{
+    const QString folder = qEnvironmentVariable("THUL_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("THUL_SHOTS not set");
+    QVERIFY(QDir().mkpath(folder));
+    TMainUniTHULForm& main = m_windows->MainUniTHULForm;
+    // Not shown: showing runs the start-up, which wants a database. A grab lays it out anyway.
+    main.resize(1411, 662);
+    for (int position = 0; position < m_engine.count(); ++position) {
+        m_engine.translateAt(position);
+        const QString code = m_engine.currentIsoCode();
+        const int number = languageNumberForIsoCode(code);
+        for (int i = 0; i < int(main.languageBanners.size()); ++i)
+            main.languageBanners[i]->setVisible(i == number);
+        for (QWidget* w : QList<QWidget*> {
+                 &main, &m_windows->PytForm, &m_windows->FormEditName, &m_windows->ProgresForm }) {
+            if (w == &m_windows->PytForm) {
+                m_windows->PytForm.NumerKomunikatu = 2;
+                m_windows->PytForm.FormShow();
+            }
+            if (w == &m_windows->ProgresForm) {
+                TProgresForm& progres = m_windows->ProgresForm;
+                for (QLabel* l : { progres.LabSearch, progres.LabImport, progres.LabError })
+                    l->hide();
+                progres.LabNodevice->show();
+            }
+            w->grab().save(
+                QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(w->objectName(), code)));
+        }
+    }
+    m_engine.Translate(QStringLiteral("en"));
 }
 
 QTEST_MAIN(TestShippedLanguages)
