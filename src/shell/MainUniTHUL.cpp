@@ -7,8 +7,12 @@
 #include "device/SimulatedD2xx.h"
 #include "dialogs/UnInfo.h"
 #include "dialogs/UnProgres.h"
-#include "localization/LanguageEngine.h"
 #include "localization/LanguageNumber.h"
+#include "localization/ui/TranslationClient.h"
+#include "output/MeasurementReport.h"
+#include "output/chart/JpegExport.h"
+#include "output/chart/UnChart.h"
+#include "output/preview/ReportPreview.h"
 #include "shell/ErrorBox.h"
 #include "shell/FormStorage.h"
 #include "shell/ImportWiring.h"
@@ -51,8 +55,12 @@ TMainUniTHULForm::TMainUniTHULForm(
     , m_settingsPath(settingsPath.isEmpty() ? FormStorage::defaultPath() : settingsPath)
 {
     m_store->FDConnection1.setBusyIndicator(m_busy.get());
-    m_languages = new LanguageEngine(this);
+    // Language files lie beside the program; the list exists before the combo is filled.
+    LangManEngine1.loadLanguages(
+        programPath.isEmpty() ? QCoreApplication::applicationDirPath() : programPath);
     buildWindow();
+    // After the grids have their models: the client records the English texts of everything.
+    new TranslationClient(this, LangManEngine1);
 
     // The grids and their data sets share one current row.
     for (auto [view, ds] : { std::pair { JvDBUGTempObjects, &m_store->FDQObiekty },
@@ -77,6 +85,7 @@ TMainUniTHULForm::TMainUniTHULForm(
 TMainUniTHULForm::~TMainUniTHULForm()
 {
     FtdiRS.reset();
+    m_report.reset();
     // The grids' models go before the data sets they show.
     JvDBUGTempObjects->setModel(nullptr);
     JvDBUGTemp_details->setModel(nullptr);
@@ -147,6 +156,12 @@ void TMainUniTHULForm::FormShow()
     if (!ProgramPath.endsWith(QLatin1Char('/')))
         ProgramPath += QLatin1Char('/');
     FlagaJest = false;
+    m_report = std::make_unique<MeasurementReport>(
+        *m_store, ProgramPath, [this] { return GetActLangNbr(); },
+        [this] { return RGjednostkaTIndex(); });
+    m_report->addExport(JpegExport::jpegReportExport());
+    if (m_windows.WykresForm)
+        m_windows.WykresForm->setReport(&m_report->frxReport1, ProgramPath);
 
     // Without its database the window still offers what needs none (language, contact).
     try {
@@ -167,11 +182,11 @@ void TMainUniTHULForm::FormShow()
 
     if (m_databaseReady) {
         int stored = m_store->FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
-        // A stored position that no longer exists selects nothing, which counts as English.
+        // A stored position that no longer exists selects nothing: the code is empty, nothing
+        // is translated and the combo shows English again.
         LangFlagsCombo1->setCurrentIndex(
             stored >= 0 && stored < LangFlagsCombo1->count() ? stored : -1);
-        if (LangFlagsCombo1->currentIndex() < 0)
-            LangFlagsCombo1->setCurrentIndex(0);
+        LangManEngine1.Translate(LangManEngine1.GetISOCode(LangFlagsCombo1->currentIndex()));
         try {
             LangFlagsCombo1ChangeLanguage();
         } catch (const ThulError& e) {
@@ -185,7 +200,7 @@ void TMainUniTHULForm::FormShow()
 
 int TMainUniTHULForm::GetActLangNbr() const
 {
-    return languageNumberForIsoCode(LangFlagsCombo1->currentData().toString());
+    return languageNumberForIsoCode(LangManEngine1.GetISOCode(LangFlagsCombo1->currentIndex()));
 }
 
 void TMainUniTHULForm::LangFlagsCombo1ChangeLanguage()
@@ -254,6 +269,18 @@ void TMainUniTHULForm::closeEvent(QCloseEvent* event)
 
 void TMainUniTHULForm::FormClose() { FtdiRS.reset(); }
 
+void TMainUniTHULForm::actChartExecute()
+{
+    if (m_windows.WykresForm)
+        m_windows.WykresForm->openFor(*m_store, RGjednostkaTIndex(), phrase(5));
+}
+
+void TMainUniTHULForm::btnRaportClick()
+{
+    if (m_report)
+        showReportPreview(*m_report, this);
+}
+
 void TMainUniTHULForm::setDeviceBackEnd(std::unique_ptr<D2xx> d2xx, std::unique_ptr<Clock> clock)
 {
     FtdiRS.reset();
@@ -267,7 +294,7 @@ void TMainUniTHULForm::useSimulatedLogger()
     m_d2xx = SimulatedD2xx::createDemo(*m_clock);
 }
 
-QString TMainUniTHULForm::phrase(int item) const { return m_languages->lexicon().GetItem(item); }
+QString TMainUniTHULForm::phrase(int item) const { return LangManEngine1.lexicon().GetItem(item); }
 
 void TMainUniTHULForm::ButtonConnectClick()
 {

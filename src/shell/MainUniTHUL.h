@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localization/LanguageEngine.h"
+
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
@@ -38,10 +40,10 @@ struct SharedWindows {
 };
 class MeasurementLists;
 class DataSetModel;
-class LanguageEngine;
 class D2xx;
 class Clock;
 class tftdichip;
+class MeasurementReport;
 
 // The application's one main window: every command starts here. Handlers keep the names the
 // rest of the system knows them by and hand the work to the unit of their subsystem.
@@ -90,11 +92,20 @@ public:
     // The built-in logger of the demonstration as the only device.
     void useSimulatedLogger();
 
+    // "Report": prepares the measurement report and previews it.
+    void btnRaportClick();
+    // The report engine instance and the measurement report; exists from start-up on.
+    MeasurementReport* report() const { return m_report.get(); }
+
+    // "Chart": the marked results of the current object over time.
+    void actChartExecute();
+
     // "START": reads the logger into the database.
     void ButtonConnectClick();
     bool importRunning() const { return m_importRunning; }
 
-    LanguageEngine& LangManEngine1() { return *m_languages; }
+    // The languages, the current one and the built-in phrase list.
+    LanguageEngine LangManEngine1;
     // Item of the built-in phrase list in the current language.
     QString phrase(int item) const;
     const SharedWindows& windows() const { return m_windows; }
@@ -172,7 +183,7 @@ private:
     std::unique_ptr<MeasurementLists> m_lists;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<D2xx> m_d2xx;
-    LanguageEngine* m_languages = nullptr;
+    std::unique_ptr<MeasurementReport> m_report;
     bool m_importRunning = false;
     std::unique_ptr<class CursorBusyIndicator> m_busy;
     DataSetModel* m_objectsModel = nullptr;

@@ -2,6 +2,7 @@
 #include "shell/MainUniTHUL.h"
 
 #include "localization/LanguageNumber.h"
+#include "localization/ui/LangFlagsCombo.h"
 #include "shell/UiFont.h"
 #include "store/DataSetModel.h"
 #include "store/DisplayFormat.h"
@@ -51,6 +52,9 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at,
     l->setObjectName(QLatin1String(name));
     l->setFont(tahoma(pixelSize, bold));
     l->setProperty("tag", HeaderLabelTag);
+    // A translation resizes the label and keeps the edge its alignment names.
+    if (rightAligned)
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->adjustSize();
     // A right-aligned label grows to the left from its designed right edge.
     l->move(rightAligned ? at.x() + l->width() - l->sizeHint().width() : at.x(), at.y());
@@ -241,8 +245,8 @@ void TMainUniTHULForm::buildTopPanel()
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     caption->setGeometry(btnSelectDate->rect().adjusted(6, 2, -6, -2));
 
-    Label5 = label(Panel1, "Label5", QStringLiteral("from:"), { 906, 194 }, false);
-    Label6 = label(Panel1, "Label6", QStringLiteral("to:"), { 926, 227 }, false);
+    Label5 = label(Panel1, "Label5", QStringLiteral("from:"), { 906, 194 }, true);
+    Label6 = label(Panel1, "Label6", QStringLiteral("to:"), { 926, 227 }, true);
     auto datePicker = [this](const char* name, QRect at) {
         auto* d = new QDateEdit(QDate(2023, 6, 1), Panel1);
         d->setObjectName(QLatin1String(name));
@@ -254,14 +258,8 @@ void TMainUniTHULForm::buildTopPanel()
     dtpDataOd = datePicker("dtpDataOd", { 952, 190, 128, 27 });
     dtpDataDo = datePicker("dtpDataDo", { 952, 223, 129, 27 });
 
-    LangFlagsCombo1 = new QComboBox(Panel1);
-    LangFlagsCombo1->setObjectName(QStringLiteral("LangFlagsCombo1"));
-    LangFlagsCombo1->setEditable(false);
+    LangFlagsCombo1 = new TLangFlagsCombo(LangManEngine1, Panel1);
     LangFlagsCombo1->setFont(tahoma(13));
-    LangFlagsCombo1->setIconSize(QSize(16, 16));
-    LangFlagsCombo1->addItem(
-        QIcon(svgPicture(QStringLiteral(":/pictures/flag_en.svg"), QSize(16, 16))),
-        QStringLiteral("English"), QStringLiteral("en"));
     LangFlagsCombo1->resize(152, 25);
 
     BitBtn1 = button(Panel1, "BitBtn1", QStringLiteral("Contact us"), { 1132, 1, 116, 25 });

@@ -46,6 +46,10 @@ void TMainUniTHULForm::connectListHandlers()
         [this] { guarded([this] { actDelRekordExecute(); }); });
     connect(actDelObject, &QAction::triggered, this,
         [this] { guarded([this] { actDelObjectExecute(); }); });
+    connect(
+        actChart, &QAction::triggered, this, [this] { guarded([this] { actChartExecute(); }); });
+    connect(
+        btnRaport, &QPushButton::clicked, this, [this] { guarded([this] { btnRaportClick(); }); });
     connect(ButtonConnect, &QPushButton::clicked, this,
         [this] { guarded([this] { ButtonConnectClick(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });

@@ -1,5 +1,14 @@
 #include "shell/THULData.h"
 
+#include "localization/ui/TranslationClient.h"
+
+void addChartTextSlots(TranslationClient& client, TWykresForm& chart)
+{
+    client.addTextSlot(QStringLiteral("SavePictureDialog1.filter"),
+        QStringLiteral("JPEG Image File (*.jpg)"),
+        [&chart](const QString& filter) { chart.setSavePictureFilter(filter); });
+}
+
 THULData::THULData(const QString& programPath, const QString& settingsPath)
     : MainUniTHULForm(programPath, settingsPath)
     , FormEditName(&MainUniTHULForm)

@@ -8,6 +8,10 @@
 #include "output/chart/UnChart.h"
 #include "shell/MainUniTHUL.h"
 
+class TranslationClient;
+// The chart window's texts that are no widget property.
+void addChartTextSlots(TranslationClient& client, TWykresForm& chart);
+
 // The application's seven windows, each created once, in this order, living until the end.
 // Members are constructed in declaration order and destroyed in reverse.
 class THULData {

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ inline QString shownText(QWidget* window, const QString& key)
         QObject* p = o;
         while (p && p != window) {
             auto* w = qobject_cast<QWidget*>(p);
-            if (w && w->isWindow() && !qobject_cast<QMenu*>(w))
+            if (w && w->isWindow() && !qobject_cast<QMenu*>(w) && !qobject_cast<QFileDialog*>(w))
                 return false;
             p = p->parent();
         }
@@ -51,6 +52,9 @@ inline QString shownText(QWidget* window, const QString& key)
         auto* view = qobject_cast<QAbstractItemView*>(object);
         return view->model()->headerData(property.mid(6).toInt(), Qt::Horizontal).toString();
     }
+    if (auto* dialog = qobject_cast<QFileDialog*>(object);
+        dialog && property == QLatin1String("filter"))
+        return dialog->nameFilters().join(QStringLiteral(";;"));
     if (property.startsWith(QLatin1String("item")))
         return qobject_cast<QComboBox*>(object)->itemText(property.mid(4).toInt());
     return object->property(property.toLatin1().constData()).toString();

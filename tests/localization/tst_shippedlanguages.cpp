@@ -1,4 +1,3 @@
-#include "ChartWindowDesign.h"
 #include "WindowTexts.h"
 #include "localization/LanguageEngine.h"
 #include "localization/LanguageNumber.h"
@@ -60,15 +59,13 @@ void TestShippedLanguages::initTestCase()
     m_windows = std::make_unique<THULData>(
         m_dir.path() + QLatin1Char('/'), m_dir.filePath(QStringLiteral("Mervo.cfp")));
     TMainUniTHULForm& main = m_windows->MainUniTHULForm;
-    // Until the main window has the flags combo, its stand-in lists a language name, not a text.
-    if (!qobject_cast<TLangFlagsCombo*>(main.LangFlagsCombo1))
-        main.LangFlagsCombo1->setProperty("untranslated", true);
     const QList<QWidget*> windows { &main, &m_windows->PytForm, &m_windows->FormEditName,
-        &m_windows->ProgresForm };
+        &m_windows->ProgresForm, &m_windows->WykresForm };
     for (QWidget* w : windows) {
         m_translated.insert(w->objectName(), w);
         m_clients.insert(w->objectName(), new TranslationClient(w, m_engine));
     }
+    addChartTextSlots(*m_clients.value(m_windows->WykresForm.objectName()), m_windows->WykresForm);
     m_engine.loadLanguages(m_dir.path());
     QCOMPARE(m_engine.count(), 7);
 }
@@ -86,7 +83,6 @@ QHash<QString, QHash<QString, QString>> TestShippedLanguages::designTexts() cons
         for (const QString& key : it.value()->keys())
             windows[it.key()].insert(key, it.value()->designText(key));
     }
-    windows.insert(ChartWindowDesign::windowName(), ChartWindowDesign::texts());
     return windows;
 }
 

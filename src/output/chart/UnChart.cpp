@@ -119,6 +119,12 @@ TWykresForm::TWykresForm(QWidget* mainWindow)
     btnClose = glyphButton(Panel1, QStringLiteral("btnClose"), icons + QStringLiteral("cancel.svg"),
         QRect(868, 6, 22, 22), 14);
     btnClose->setFlat(true);
+    const std::pair<QPushButton*, const char*> hints[]
+        = { { BitBtn2, "Zoom in" }, { BitBtn3, "Zoom out" }, { BitBtn4, "Reset view" },
+              { BitBtn5, "Move the curve left" }, { BitBtn6, "Move the curve up" },
+              { BitBtn7, "Move the curve right" }, { BitBtn8, "Move the curve down" } };
+    for (const auto& [button, hint] : hints)
+        button->setToolTip(QString::fromLatin1(hint));
 
     m_chart = new TemperatureChart;
     SeriesT = m_chart->SeriesT;
@@ -132,7 +138,7 @@ TWykresForm::TWykresForm(QWidget* mainWindow)
     SavePictureDialog1->setObjectName(QStringLiteral("SavePictureDialog1"));
     SavePictureDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SavePictureDialog1->setFileMode(QFileDialog::AnyFile);
-    SavePictureDialog1->setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
+    setSavePictureFilter(QStringLiteral("JPEG Image File (*.jpg)"));
     SavePictureDialog1->setDefaultSuffix(QStringLiteral("jpg"));
     // An existing picture is replaced without a question.
     SavePictureDialog1->setOption(QFileDialog::DontConfirmOverwrite);
@@ -300,4 +306,9 @@ void TWykresForm::showEvent(QShowEvent* event)
 {
     DialogLook::centreOn(this, parentWidget());
     QDialog::showEvent(event);
+}
+
+void TWykresForm::setSavePictureFilter(const QString& filter)
+{
+    SavePictureDialog1->setNameFilter(filter);
 }

@@ -44,6 +44,8 @@ public:
 
     // Fits the axes to the data; the opening view.
     void RescaleAxis();
+    // The save dialog's file type text, which follows the language.
+    void setSavePictureFilter(const QString& filter);
 
     // The report engine that prints and saves the chart (frxReport1) and the folder of the
     // chart template (ProgramPath, ending with a separator). Attaches frxReport1BeforePrint
