@@ -1,10 +1,14 @@
 // The measurement report at scale: OBJECTS objects with RESULTS marked results each (20 x 5,000
-// unless told), prepared and written as PDF. Prints the preparation time, the PDF time, the
-// page count and the peak memory of the process.
+// = 100,000 rows unless told), prepared and written as PDF, then exported as XLS, ODS and
+// semicolon text. Prints the time of each step, the file sizes, the page count and the peak
+// memory of the process after each step.
 //
 //   bench_report [objects] [results] [language number] [out.pdf]
+//
+// The exported files go beside out.pdf (report.xls, report.ods, report.txt).
 #include "output/MeasurementReport.h"
-#include "output/report/ReportPainter.h"
+#include "output/export/DataExports.h"
+#include "output/export/DataGrid.h"
 #include "store/MeasurementStore.h"
 
 #include <QElapsedTimer>
@@ -90,16 +94,43 @@ int main(int argc, char** argv)
         const double afterPrepare = peakMegabytes();
 
         t.restart();
-        ReportPainter::writePdf(prepared, pdf);
+        writePdfDocument(prepared, pdf);
         const double pdfSeconds = t.elapsed() / 1000.0;
+        const double afterPdf = peakMegabytes();
 
         std::printf("prepare:     %.2f s\n", prepareSeconds);
         std::printf("pdf:         %.2f s, %.1f MB, %s\n", pdfSeconds,
             QFileInfo(pdf).size() / 1048576.0, qPrintable(pdf));
         std::printf("pages:       %d\n", prepared.pageCount());
+
+        t.restart();
+        const DataGrid grid = DataGrid::fromReport(prepared, DataGrid::Selection::DataBands);
+        std::printf("data grid:   %.2f s, %d rows x %d columns\n", t.elapsed() / 1000.0,
+            int(grid.rows.size()), grid.columnCount());
+
+        const QString folder = QFileInfo(pdf).absolutePath() + QLatin1Char('/');
+        struct Step {
+            const char* label;
+            ExportFormat format;
+            const char* file;
+        };
+        QVector<std::pair<const char*, double>> peaks;
+        for (const Step& step : { Step { "xls", ExportFormat::Xls, "report.xls" },
+                 Step { "ods", ExportFormat::Ods, "report.ods" },
+                 Step { "text", ExportFormat::Text, "report.txt" } }) {
+            const QString path = folder + QLatin1String(step.file);
+            t.restart();
+            writeReport(step.format, prepared, path);
+            std::printf("%-5s        %.2f s, %.1f MB, %s\n", step.label, t.elapsed() / 1000.0,
+                QFileInfo(path).size() / 1048576.0, qPrintable(path));
+            peaks.append({ step.label, peakMegabytes() });
+        }
         std::printf("peak memory: %.0f MB before the report, %.0f MB after preparing, %.0f MB "
-                    "after the PDF\n",
-            before, afterPrepare, peakMegabytes());
+                    "after the PDF",
+            before, afterPrepare, afterPdf);
+        for (const auto& [label, mb] : peaks)
+            std::printf(", %.0f MB after %s", mb, label);
+        std::printf("\n");
     } catch (const ThulError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -22,7 +22,8 @@ void paintPage(QPainter& painter, const PreparedReport& report, int page);
 QImage renderPage(const PreparedReport& report, int page, double dpi);
 
 struct PdfOptions {
-    // Qt 6.4's PDF writer sets no author or subject.
+    // Qt 6.4's PDF writer sets no author or subject. An empty title takes the first text of
+    // the report title band.
     QString title;
     QString creator = QStringLiteral("THUL");
     int resolution = 600;

@@ -1,0 +1,88 @@
+#include "output/export/DataExports.h"
+
+#include "output/MeasurementReport.h"
+#include "output/export/DataGrid.h"
+#include "output/export/ExportInfo.h"
+#include "output/export/OdsWriter.h"
+#include "output/export/SemicolonText.h"
+#include "output/export/XlsWriter.h"
+#include "output/report/ReportPainter.h"
+
+void writePdfDocument(const PreparedReport& report, const QString& path)
+{
+    ReportPainter::PdfOptions options;
+    options.title = reportTitle(report);
+    options.creator = ExportInfo::generator();
+    ReportPainter::writePdf(report, path, options);
+}
+
+void writeReport(ExportFormat format, const PreparedReport& report, const QString& path)
+{
+    switch (format) {
+    case ExportFormat::Pdf:
+        writePdfDocument(report, path);
+        return;
+    case ExportFormat::Xls:
+        XlsWriter::write(report, path);
+        return;
+    case ExportFormat::Ods:
+        OdsWriter::write(report, path);
+        return;
+    case ExportFormat::Text:
+        SemicolonText::write(report, path);
+        return;
+    }
+}
+
+namespace {
+
+ReportExport entry(const char* title, const char* filter, const char* suffix, ExportFormat format)
+{
+    ReportExport e;
+    e.title = QString::fromUtf8(title);
+    e.filter = QString::fromUtf8(filter);
+    e.suffix = QString::fromUtf8(suffix);
+    e.write = [format](const PreparedReport& report, const QString& path) {
+        writeReport(format, report, path);
+    };
+    return e;
+}
+
+}
+
+ReportExport xlsReportExport()
+{
+    return entry("Excel workbook", "Microsoft Excel (*.xls)", "xls", ExportFormat::Xls);
+}
+
+ReportExport odsReportExport()
+{
+    return entry("OpenDocument spreadsheet", "Open Office Calc (*.ods)", "ods", ExportFormat::Ods);
+}
+
+ReportExport csvReportExport()
+{
+    return entry("Semicolon-separated text", "Text file (*.txt)", "txt", ExportFormat::Text);
+}
+
+ReportExport plainTextReportExport(PlainTextOptionsQuery options)
+{
+    ReportExport e;
+    e.title = QStringLiteral("Plain text");
+    e.filter = QStringLiteral("Plain text (*.txt)");
+    e.suffix = QStringLiteral("txt");
+    e.write = [options](const PreparedReport& report, const QString& path) {
+        PlainText::Options chosen;
+        if (options && !options(report, chosen))
+            return;
+        PlainText::write(report, path, chosen);
+    };
+    return e;
+}
+
+void registerDataExports(MeasurementReport& report)
+{
+    report.addExport(xlsReportExport());
+    report.addExport(odsReportExport());
+    report.addExport(csvReportExport());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "output/export/PlainText.h"
+#include "output/report/ReportExport.h"
+
+class MeasurementReport;
+
+// The file formats of "Export to PDF" and "Export data", and the entries the report preview's
+// export menu lists for them.
+enum class ExportFormat { Pdf, Xls, Ods, Text };
+
+// Writes the prepared report in the format: whole pages for PDF, the data rows for the others.
+// Replaces an existing file only with a complete one; throws ThulError.
+void writeReport(ExportFormat format, const PreparedReport& report, const QString& path);
+
+// The PDF of whole pages with the report's title and this program as creator; author and
+// subject stay empty.
+void writePdfDocument(const PreparedReport& report, const QString& path);
+
+ReportExport xlsReportExport();
+ReportExport odsReportExport();
+ReportExport csvReportExport();
+// Plain text; options asks for the options each time (empty: the defaults) and returns false
+// when the user cancels, which writes nothing.
+using PlainTextOptionsQuery = std::function<bool(const PreparedReport&, PlainText::Options&)>;
+ReportExport plainTextReportExport(PlainTextOptionsQuery options = {});
+
+// Adds the XLS, ODS and semicolon text exports to the preview's export menu (the PDF export is
+// there from the start).
+void registerDataExports(MeasurementReport& report);

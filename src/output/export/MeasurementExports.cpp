@@ -1,0 +1,125 @@
+#include "output/export/MeasurementExports.h"
+
+#include "output/MeasurementReport.h"
+#include "store/MeasurementStore.h"
+
+#include <QFileInfo>
+
+QVector<std::pair<QString, QString>> SaveDialog::fileTypes() const
+{
+    QVector<std::pair<QString, QString>> out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out.append({ parts[i], parts[i + 1] });
+    return out;
+}
+
+QString SaveDialog::defaultExtension(int index) const
+{
+    const auto types = fileTypes();
+    if (index < 1 || index > types.size())
+        return QString();
+    QString pattern = types[index - 1].second.section(QLatin1Char(';'), 0, 0);
+    return pattern.section(QLatin1Char('.'), -1);
+}
+
+QString SaveDialog::withDefaultExtension(const QString& path) const
+{
+    const QString ext = defaultExtension(filterIndex);
+    if (path.isEmpty() || ext.isEmpty() || ext == u"*" || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    // "name." counts as a name without an extension.
+    return (path.endsWith(QLatin1Char('.')) ? path : path + QLatin1Char('.')) + ext;
+}
+
+class MeasurementExports::Busy {
+public:
+    explicit Busy(ExportView& view)
+        : m_view(view)
+    {
+        m_view.setBusy(true);
+    }
+    ~Busy() { m_view.setBusy(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    ExportView& m_view;
+};
+
+MeasurementExports::MeasurementExports(MeasurementReport& report, MeasurementStore& store,
+    SaveFileChooser& chooser, ExportView& view, std::function<QString(int)> phrase,
+    std::function<bool()> isExcelExport, std::function<bool()> isOpenOffExport)
+    : m_report(report)
+    , m_store(store)
+    , m_chooser(chooser)
+    , m_view(view)
+    , m_phrase(std::move(phrase))
+    , m_isExcelExport(std::move(isExcelExport))
+    , m_isOpenOffExport(std::move(isOpenOffExport))
+{
+    dlgSavePDF.name = QStringLiteral("dlgSavePDF");
+    dlgSavePDF.filter = QStringLiteral("Acrobat Reader|*.pdf");
+    dlgSaveExport.name = QStringLiteral("dlgSaveExport");
+    dlgSaveExport.filter
+        = QStringLiteral("Microsoft Excel|*.xls|Open Office Calc|*.ods|Text file|*.txt");
+}
+
+ExportFormat MeasurementExports::dataFormat(int filterIndex)
+{
+    switch (filterIndex) {
+    case 1:
+        return ExportFormat::Xls;
+    case 2:
+        return ExportFormat::Ods;
+    default:
+        return ExportFormat::Text;
+    }
+}
+
+void MeasurementExports::btnExportPDFClick()
+{
+    if (!m_chooser.Execute(dlgSavePDF))
+        return;
+    const QString path = dlgSavePDF.withDefaultExtension(dlgSavePDF.fileName);
+    Busy busy(m_view);
+    m_report.SetupReport();
+    const PreparedReport pages = m_report.prepareReport();
+    writeReport(ExportFormat::Pdf, pages, path);
+}
+
+void MeasurementExports::btnExportXLSClick()
+{
+    if (!m_chooser.Execute(dlgSaveExport))
+        return;
+    const QString path = dlgSaveExport.withDefaultExtension(dlgSaveExport.fileName);
+    {
+        Busy busy(m_view);
+        m_report.SetupReport();
+    }
+    if (m_store.FDQfrxObiekty.isEmpty()) {
+        m_view.DlgShow(m_phrase(PhraseNoObjects));
+        return;
+    }
+    const ExportFormat format = dataFormat(dlgSaveExport.filterIndex);
+    if (format == ExportFormat::Xls && !m_isExcelExport()) {
+        m_view.DlgShow(m_phrase(PhraseNoExcel));
+        return;
+    }
+    if (format == ExportFormat::Ods && !m_isOpenOffExport()) {
+        m_view.DlgShow(m_phrase(PhraseNoCalc));
+        return;
+    }
+    Busy busy(m_view);
+    const PreparedReport pages = m_report.prepareReport();
+    writeReport(format, pages, path);
+}
+
+void exportMeasurementReport(MeasurementReport& report, MeasurementStore& store,
+    ExportFormat format, const QString& path, const QString& noObjectsMessage)
+{
+    report.SetupReport();
+    if (format != ExportFormat::Pdf && store.FDQfrxObiekty.isEmpty())
+        throw ThulError(noObjectsMessage);
+    writeReport(format, report.prepareReport(), path);
+}

@@ -1,0 +1,394 @@
+#include "output/export/OdsWriter.h"
+
+#include "output/export/ExportInfo.h"
+#include "output/export/SafeFile.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QXmlStreamWriter>
+#include <ctime>
+#include <zip.h>
+
+namespace {
+
+const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString StyleNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+const QString TextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString TableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString FoNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
+const QString MetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
+const QString DcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString ManifestNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+const QByteArray MimeType = QByteArrayLiteral("application/vnd.oasis.opendocument.spreadsheet");
+
+class Xml {
+public:
+    Xml()
+        : m_buffer(&m_bytes)
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        w.setDevice(&m_buffer);
+        w.writeStartDocument();
+    }
+    QByteArray finish()
+    {
+        w.writeEndDocument();
+        m_buffer.close();
+        return m_bytes;
+    }
+    QXmlStreamWriter w;
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+};
+
+QString cellStyleKey(const GridCell& c)
+{
+    return QStringLiteral("%1/%2")
+        .arg(int(c.alignment))
+        .arg(c.background.isValid() ? c.background.name(QColor::HexArgb) : QString());
+}
+
+// Runs of blanks collapse in ODF text unless written as <text:s>.
+void writeParagraph(QXmlStreamWriter& w, const QString& text)
+{
+    w.writeStartElement(TextNs, QStringLiteral("p"));
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        int j = i;
+        while (j < n && text[j] != QLatin1Char(' '))
+            ++j;
+        if (j > i)
+            w.writeCharacters(text.mid(i, j - i));
+        int blanks = 0;
+        while (j < n && text[j] == QLatin1Char(' ')) {
+            ++blanks;
+            ++j;
+        }
+        // One blank between words stays literal; leading, trailing and repeated ones are counted.
+        int literal = (blanks > 0 && i < j - blanks && j < n) ? 1 : 0;
+        if (literal)
+            w.writeCharacters(QStringLiteral(" "));
+        if (blanks - literal > 0) {
+            w.writeEmptyElement(TextNs, QStringLiteral("s"));
+            if (blanks - literal > 1)
+                w.writeAttribute(TextNs, QStringLiteral("c"), QString::number(blanks - literal));
+        }
+        i = j;
+    }
+    w.writeEndElement();
+}
+
+void writeEmptyCells(QXmlStreamWriter& w, int count)
+{
+    if (count <= 0)
+        return;
+    w.writeEmptyElement(TableNs, QStringLiteral("table-cell"));
+    if (count > 1)
+        w.writeAttribute(
+            TableNs, QStringLiteral("number-columns-repeated"), QString::number(count));
+}
+
+void writeCovered(QXmlStreamWriter& w, int count)
+{
+    if (count <= 0)
+        return;
+    w.writeEmptyElement(TableNs, QStringLiteral("covered-table-cell"));
+    if (count > 1)
+        w.writeAttribute(
+            TableNs, QStringLiteral("number-columns-repeated"), QString::number(count));
+}
+
+void writeRow(QXmlStreamWriter& w, const GridRow& row, const QHash<QString, QString>& cellStyles)
+{
+    w.writeStartElement(TableNs, QStringLiteral("table-row"));
+    // Walk the columns: covered ranges from rows above, cells of this row, empty gaps.
+    int column = 0;
+    int next = 0;
+    const int end = row.endColumn();
+    while (column < end) {
+        int coveredEnd = -1;
+        for (const auto& range : row.covered) {
+            if (range.first <= column && column < range.second)
+                coveredEnd = range.second;
+        }
+        if (coveredEnd > column) {
+            writeCovered(w, coveredEnd - column);
+            column = coveredEnd;
+            continue;
+        }
+        if (next < row.cells.size() && row.cells[next].column == column) {
+            const GridCell& c = row.cells[next++];
+            w.writeStartElement(TableNs, QStringLiteral("table-cell"));
+            w.writeAttribute(
+                TableNs, QStringLiteral("style-name"), cellStyles.value(cellStyleKey(c)));
+            if (c.columnSpan > 1)
+                w.writeAttribute(TableNs, QStringLiteral("number-columns-spanned"),
+                    QString::number(c.columnSpan));
+            if (c.rowSpan > 1)
+                w.writeAttribute(
+                    TableNs, QStringLiteral("number-rows-spanned"), QString::number(c.rowSpan));
+            if (!c.text.isEmpty()) {
+                w.writeAttribute(OfficeNs, QStringLiteral("value-type"), QStringLiteral("string"));
+                writeParagraph(w, c.text);
+            }
+            w.writeEndElement();
+            writeCovered(w, c.columnSpan - 1);
+            column += c.columnSpan;
+            continue;
+        }
+        // An empty gap up to the next cell or covered range.
+        int gapEnd = next < row.cells.size() ? row.cells[next].column : end;
+        for (const auto& range : row.covered) {
+            if (range.first > column)
+                gapEnd = std::min(gapEnd, range.first);
+        }
+        writeEmptyCells(w, gapEnd - column);
+        column = gapEnd;
+    }
+    if (end == 0)
+        writeEmptyCells(w, 1);
+    w.writeEndElement();
+}
+
+QString mm(double v) { return QString::number(v, 'f', 2) + QStringLiteral("mm"); }
+
+QByteArray manifest()
+{
+    Xml x;
+    QXmlStreamWriter& w = x.w;
+    w.writeNamespace(ManifestNs, QStringLiteral("manifest"));
+    w.writeStartElement(ManifestNs, QStringLiteral("manifest"));
+    w.writeAttribute(ManifestNs, QStringLiteral("version"), QStringLiteral("1.2"));
+    auto entry = [&](const QString& path, const QString& type) {
+        w.writeEmptyElement(ManifestNs, QStringLiteral("file-entry"));
+        w.writeAttribute(ManifestNs, QStringLiteral("full-path"), path);
+        if (path == u"/")
+            w.writeAttribute(ManifestNs, QStringLiteral("version"), QStringLiteral("1.2"));
+        w.writeAttribute(ManifestNs, QStringLiteral("media-type"), type);
+    };
+    entry(QStringLiteral("/"), QString::fromLatin1(MimeType));
+    entry(QStringLiteral("content.xml"), QStringLiteral("text/xml"));
+    entry(QStringLiteral("styles.xml"), QStringLiteral("text/xml"));
+    entry(QStringLiteral("meta.xml"), QStringLiteral("text/xml"));
+    w.writeEndElement();
+    return x.finish();
+}
+
+QByteArray styles()
+{
+    Xml x;
+    QXmlStreamWriter& w = x.w;
+    w.writeNamespace(OfficeNs, QStringLiteral("office"));
+    w.writeNamespace(StyleNs, QStringLiteral("style"));
+    w.writeNamespace(FoNs, QStringLiteral("fo"));
+    w.writeStartElement(OfficeNs, QStringLiteral("document-styles"));
+    w.writeAttribute(OfficeNs, QStringLiteral("version"), QStringLiteral("1.2"));
+    w.writeStartElement(OfficeNs, QStringLiteral("styles"));
+    w.writeStartElement(StyleNs, QStringLiteral("default-style"));
+    w.writeAttribute(StyleNs, QStringLiteral("family"), QStringLiteral("table-cell"));
+    w.writeEmptyElement(StyleNs, QStringLiteral("text-properties"));
+    w.writeAttribute(StyleNs, QStringLiteral("font-name"), QStringLiteral("Arial"));
+    w.writeAttribute(FoNs, QStringLiteral("font-size"), QStringLiteral("10pt"));
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    return x.finish();
+}
+
+QByteArray meta(const QString& title)
+{
+    Xml x;
+    QXmlStreamWriter& w = x.w;
+    w.writeNamespace(OfficeNs, QStringLiteral("office"));
+    w.writeNamespace(MetaNs, QStringLiteral("meta"));
+    w.writeNamespace(DcNs, QStringLiteral("dc"));
+    w.writeStartElement(OfficeNs, QStringLiteral("document-meta"));
+    w.writeAttribute(OfficeNs, QStringLiteral("version"), QStringLiteral("1.2"));
+    w.writeStartElement(OfficeNs, QStringLiteral("meta"));
+    w.writeTextElement(MetaNs, QStringLiteral("generator"), ExportInfo::generator());
+    if (!title.isEmpty())
+        w.writeTextElement(DcNs, QStringLiteral("title"), title);
+    w.writeEndElement();
+    w.writeEndElement();
+    return x.finish();
+}
+
+// A zip archive built in memory, so that the file itself is written in one safe step.
+class ZipArchive {
+public:
+    ZipArchive()
+    {
+        zip_error_init(&m_error);
+        m_source = zip_source_buffer_create(nullptr, 0, 0, &m_error);
+        if (!m_source)
+            fail();
+        zip_source_keep(m_source);
+        m_zip = zip_open_from_source(m_source, ZIP_TRUNCATE, &m_error);
+        if (!m_zip)
+            fail();
+    }
+    ~ZipArchive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+        if (m_source)
+            zip_source_free(m_source);
+        zip_error_fini(&m_error);
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    void add(const char* name, QByteArray bytes, bool compressed)
+    {
+        m_kept.append(std::move(bytes));
+        const QByteArray& data = m_kept.constLast();
+        zip_source_t* s = zip_source_buffer(m_zip, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!s)
+            failZip();
+        zip_int64_t index = zip_file_add(m_zip, name, s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(s);
+            failZip();
+        }
+        if (zip_set_file_compression(
+                m_zip, zip_uint64_t(index), compressed ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0)
+            < 0)
+            failZip();
+        zip_file_set_mtime(m_zip, zip_uint64_t(index), time(nullptr), 0);
+    }
+
+    QByteArray finish()
+    {
+        if (zip_close(m_zip) < 0)
+            failZip();
+        m_zip = nullptr;
+        zip_stat_t st;
+        if (zip_source_stat(m_source, &st) < 0 || zip_source_open(m_source) < 0)
+            fail(zip_source_error(m_source));
+        QByteArray out(qsizetype(st.size), Qt::Uninitialized);
+        const zip_int64_t n = zip_source_read(m_source, out.data(), st.size);
+        zip_source_close(m_source);
+        if (n != zip_int64_t(st.size))
+            fail(zip_source_error(m_source));
+        return out;
+    }
+
+private:
+    [[noreturn]] void fail(zip_error_t* e = nullptr)
+    {
+        throw ExportError(QStringLiteral("Cannot build the spreadsheet: %1")
+                              .arg(QString::fromUtf8(zip_error_strerror(e ? e : &m_error))));
+    }
+    [[noreturn]] void failZip() { fail(zip_get_error(m_zip)); }
+
+    zip_error_t m_error;
+    zip_source_t* m_source = nullptr;
+    zip_t* m_zip = nullptr;
+    QList<QByteArray> m_kept;
+};
+
+}
+
+QByteArray OdsWriter::content(const DataGrid& grid)
+{
+    // Styles first: one per column width and one per look of a cell.
+    QHash<QString, QString> cellStyles;
+    QVector<const GridCell*> styleSamples;
+    for (const GridRow& row : grid.rows) {
+        for (const GridCell& c : row.cells) {
+            const QString key = cellStyleKey(c);
+            if (!cellStyles.contains(key)) {
+                cellStyles.insert(key, QStringLiteral("ce%1").arg(styleSamples.size() + 1));
+                styleSamples.append(&c);
+            }
+        }
+    }
+
+    Xml x;
+    QXmlStreamWriter& w = x.w;
+    w.writeNamespace(OfficeNs, QStringLiteral("office"));
+    w.writeNamespace(StyleNs, QStringLiteral("style"));
+    w.writeNamespace(TextNs, QStringLiteral("text"));
+    w.writeNamespace(TableNs, QStringLiteral("table"));
+    w.writeNamespace(FoNs, QStringLiteral("fo"));
+    w.writeStartElement(OfficeNs, QStringLiteral("document-content"));
+    w.writeAttribute(OfficeNs, QStringLiteral("version"), QStringLiteral("1.2"));
+
+    w.writeStartElement(OfficeNs, QStringLiteral("automatic-styles"));
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        w.writeStartElement(StyleNs, QStringLiteral("style"));
+        w.writeAttribute(StyleNs, QStringLiteral("name"), QStringLiteral("co%1").arg(c + 1));
+        w.writeAttribute(StyleNs, QStringLiteral("family"), QStringLiteral("table-column"));
+        w.writeEmptyElement(StyleNs, QStringLiteral("table-column-properties"));
+        w.writeAttribute(StyleNs, QStringLiteral("column-width"), mm(grid.columnWidth(c)));
+        w.writeEndElement();
+    }
+    for (int i = 0; i < styleSamples.size(); ++i) {
+        const GridCell& c = *styleSamples[i];
+        w.writeStartElement(StyleNs, QStringLiteral("style"));
+        w.writeAttribute(StyleNs, QStringLiteral("name"), QStringLiteral("ce%1").arg(i + 1));
+        w.writeAttribute(StyleNs, QStringLiteral("family"), QStringLiteral("table-cell"));
+        if (c.background.isValid()) {
+            w.writeEmptyElement(StyleNs, QStringLiteral("table-cell-properties"));
+            w.writeAttribute(FoNs, QStringLiteral("background-color"), c.background.name());
+        }
+        w.writeEmptyElement(StyleNs, QStringLiteral("paragraph-properties"));
+        const QString align = c.alignment & Qt::AlignHCenter ? QStringLiteral("center")
+            : c.alignment & Qt::AlignRight                   ? QStringLiteral("end")
+                                                             : QStringLiteral("start");
+        w.writeAttribute(FoNs, QStringLiteral("text-align"), align);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+
+    w.writeStartElement(OfficeNs, QStringLiteral("body"));
+    w.writeStartElement(OfficeNs, QStringLiteral("spreadsheet"));
+    const int sheets = std::max(1, grid.pageCount);
+    int r = 0;
+    for (int s = 0; s < sheets; ++s) {
+        w.writeStartElement(TableNs, QStringLiteral("table"));
+        w.writeAttribute(TableNs, QStringLiteral("name"), QStringLiteral("Page %1").arg(s + 1));
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            w.writeEmptyElement(TableNs, QStringLiteral("table-column"));
+            w.writeAttribute(
+                TableNs, QStringLiteral("style-name"), QStringLiteral("co%1").arg(c + 1));
+        }
+        if (grid.columnCount() == 0)
+            w.writeEmptyElement(TableNs, QStringLiteral("table-column"));
+        int written = 0;
+        while (r < grid.rows.size() && grid.rows[r].page - grid.firstPage <= s) {
+            writeRow(w, grid.rows[r++], cellStyles);
+            ++written;
+        }
+        if (written == 0) {
+            w.writeStartElement(TableNs, QStringLiteral("table-row"));
+            writeEmptyCells(w, 1);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    return x.finish();
+}
+
+QByteArray OdsWriter::document(const DataGrid& grid, const QString& title)
+{
+    ZipArchive zip;
+    zip.add("mimetype", MimeType, false);
+    zip.add("META-INF/manifest.xml", manifest(), true);
+    zip.add("content.xml", content(grid), true);
+    zip.add("styles.xml", styles(), true);
+    zip.add("meta.xml", meta(title), true);
+    return zip.finish();
+}
+
+void OdsWriter::write(const PreparedReport& report, const QString& path)
+{
+    const DataGrid grid = DataGrid::fromReport(report, DataGrid::Selection::DataBands);
+    SafeFile::write(path, document(grid, reportTitle(report)));
+}

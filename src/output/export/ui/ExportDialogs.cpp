@@ -1,0 +1,149 @@
+#include "output/export/ui/ExportDialogs.h"
+
+#include "dialogs/UnInfo.h"
+#include "output/MeasurementReport.h"
+#include "output/chart/JpegExport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+QStringList FileDialogChooser::nameFilters(const SaveDialog& dialog)
+{
+    QStringList out;
+    for (const auto& [title, pattern] : dialog.fileTypes())
+        out << QStringLiteral("%1 (%2)").arg(
+            title, QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    return out;
+}
+
+bool FileDialogChooser::Execute(SaveDialog& d)
+{
+    QFileDialog dialog(m_parent);
+    dialog.setObjectName(d.name);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = nameFilters(d);
+    dialog.setNameFilters(filters);
+    if (d.filterIndex >= 1 && d.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[d.filterIndex - 1]);
+    dialog.setDefaultSuffix(d.defaultExtension(d.filterIndex));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, &d, &filters](const QString& filter) {
+            dialog.setDefaultSuffix(d.defaultExtension(int(filters.indexOf(filter)) + 1));
+        });
+    if (!d.fileName.isEmpty()) {
+        const QFileInfo last(d.fileName);
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    d.fileName = dialog.selectedFiles().constFirst();
+    d.filterIndex = std::max(1, int(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    return true;
+}
+
+void InfoFormExportView::DlgShow(const QString& message) { m_info.DlgShow(message); }
+
+void InfoFormExportView::setBusy(bool busy)
+{
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ++m_busy;
+    } else if (m_busy > 0) {
+        QGuiApplication::restoreOverrideCursor();
+        --m_busy;
+    }
+}
+
+PlainTextOptionsDialog::PlainTextOptionsDialog(int pageCount, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PlainTextOptions"));
+    setWindowTitle(tr("Plain text"));
+    rbAllPages = new QRadioButton(tr("All pages"), this);
+    rbAllPages->setObjectName(QStringLiteral("rbAllPages"));
+    rbPageRange = new QRadioButton(tr("Pages"), this);
+    rbPageRange->setObjectName(QStringLiteral("rbPageRange"));
+    sbFromPage = new QSpinBox(this);
+    sbFromPage->setObjectName(QStringLiteral("sbFromPage"));
+    sbToPage = new QSpinBox(this);
+    sbToPage->setObjectName(QStringLiteral("sbToPage"));
+    const int pages = std::max(1, pageCount);
+    for (QSpinBox* box : { sbFromPage, sbToPage })
+        box->setRange(1, pages);
+    sbFromPage->setValue(1);
+    sbToPage->setValue(pages);
+    cbPageBreaks = new QCheckBox(tr("Page breaks"), this);
+    cbPageBreaks->setObjectName(QStringLiteral("cbPageBreaks"));
+    cbPageBreaks->setChecked(true);
+    rbAllPages->setChecked(true);
+
+    auto* range = new QHBoxLayout;
+    range->addWidget(rbPageRange);
+    range->addWidget(sbFromPage);
+    range->addWidget(new QLabel(QStringLiteral("–"), this));
+    range->addWidget(sbToPage);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rbAllPages);
+    layout->addLayout(range);
+    layout->addWidget(cbPageBreaks);
+    layout->addWidget(buttons);
+
+    auto enableRange = [this] {
+        sbFromPage->setEnabled(rbPageRange->isChecked());
+        sbToPage->setEnabled(rbPageRange->isChecked());
+    };
+    connect(rbPageRange, &QRadioButton::toggled, this, enableRange);
+    connect(sbFromPage, &QSpinBox::valueChanged, this,
+        [this](int from) { sbToPage->setValue(std::max(sbToPage->value(), from)); });
+    connect(sbToPage, &QSpinBox::valueChanged, this,
+        [this](int to) { sbFromPage->setValue(std::min(sbFromPage->value(), to)); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    enableRange();
+}
+
+PlainText::Options PlainTextOptionsDialog::options() const
+{
+    PlainText::Options o;
+    if (rbPageRange->isChecked()) {
+        o.fromPage = sbFromPage->value();
+        o.toPage = sbToPage->value();
+    }
+    o.pageBreaks = cbPageBreaks->isChecked();
+    return o;
+}
+
+bool askPlainTextOptions(QWidget* parent, const PreparedReport& report, PlainText::Options& options)
+{
+    PlainTextOptionsDialog dialog(report.pageCount(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    options = dialog.options();
+    return true;
+}
+
+void registerPreviewExports(MeasurementReport& report, QWidget* dialogParent)
+{
+    registerDataExports(report);
+    QPointer<QWidget> parent = dialogParent;
+    report.addExport(
+        plainTextReportExport([parent](const PreparedReport& r, PlainText::Options& o) {
+            // The preview is modal and on top; the options dialog follows it.
+            QWidget* owner = QApplication::activeModalWidget();
+            return askPlainTextOptions(owner ? owner : parent.data(), r, o);
+        }));
+    report.addExport(JpegExport::jpegReportExport());
+}
