@@ -1,0 +1,522 @@
+// "Export to PDF" and "Export data" over a real database and the installed templates: the order
+// of the steps and messages, the selected file type deciding the format, the default extension,
+// the last name offered again, and every written file read back.
+#include "SpreadsheetReaders.h"
+
+#include "localization/DesignedLexicon.h"
+#include "output/MeasurementReport.h"
+#include "output/export/MeasurementExports.h"
+#include "store/MeasurementStore.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString InstalledFolder = QStringLiteral(THUL_BIN_DIR);
+
+// The user's answers to the save dialogs, given in advance; records what each dialog offered.
+class ScriptedChooser : public SaveFileChooser {
+public:
+    struct Answer {
+        bool ok = true;
+        QString fileName;
+        int filterIndex = 1;
+    };
+    QVector<Answer> answers;
+    QVector<SaveDialog> offered;
+
+    bool Execute(SaveDialog& dialog) override
+    {
+        offered.append(dialog);
+        if (answers.isEmpty())
+            throw std::logic_error("no answer left for the save dialog");
+        const Answer a = answers.takeFirst();
+        if (!a.ok)
+            return false;
+        dialog.fileName = a.fileName;
+        dialog.filterIndex = a.filterIndex;
+        return true;
+    }
+};
+
+class RecordingView : public ExportView {
+public:
+    QStringList messages;
+    int busy = 0;
+    int busyCalls = 0;
+    void DlgShow(const QString& message) override { messages.append(message); }
+    void setBusy(bool on) override
+    {
+        busy += on ? 1 : -1;
+        ++busyCalls;
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList textLines(const QString& path)
+{
+    const QString text = QString::fromUtf8(readAll(path));
+    if (text.isEmpty())
+        return {};
+    return text.chopped(2).split(QStringLiteral("\r\n"));
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}
+
+class TstMeasurementExports : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_file;
+    std::unique_ptr<MeasurementStore> m_store;
+    std::unique_ptr<QTemporaryDir> m_program;
+    std::unique_ptr<QTemporaryDir> m_out;
+    std::unique_ptr<MeasurementReport> m_report;
+    std::unique_ptr<MeasurementExports> m_exports;
+    ScriptedChooser m_chooser;
+    RecordingView m_view;
+    DesignedLexicon m_lexicon;
+    int m_language = 0;
+    int m_scale = 0;
+    bool m_excel = true;
+    bool m_calc = true;
+    int m_nextObject = 1;
+
+    QString out(const QString& name) const { return m_out->filePath(name); }
+
+    int addObject(const QString& dev, const QVariant& longName, int marked, int order = 0)
+    {
+        int id = m_nextObject++;
+        m_store->FDConnection1.exec(
+            QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, "
+                           "NAZWA_DEV, NAZWA_LONG, REZI1, REZI2) values (?, 14, ?, ?, ?, ?, ?)"),
+            { id, id, dev, longName, order, marked });
+        return id;
+    }
+
+    void addResults(int object, const QVector<double>& celsius, int marked = 1)
+    {
+        QSqlDatabase c = m_store->FDConnection1.connection();
+        QVERIFY(c.transaction());
+        QSqlQuery q(c);
+        q.prepare(QStringLiteral(
+            "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (?, ?, ?, ?)"));
+        const QDateTime start(QDate(2023, 7, 5), QTime(14, 3));
+        for (int i = 0; i < celsius.size(); ++i) {
+            q.bindValue(0, object);
+            q.bindValue(1, start.addSecs(600 * i));
+            q.bindValue(2, celsius[i]);
+            q.bindValue(3, marked);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(c.commit());
+    }
+
+    // Two marked objects with marked results, one marked object without, one unmarked.
+    void addSampleData()
+    {
+        addResults(addObject(QStringLiteral("T1"), QStringLiteral("Cold room; north"), 1, 0),
+            { 21.5, -0.5 });
+        addResults(addObject(QStringLiteral("T2"), QStringLiteral("Store \"B\""), 1, 1), { 20.0 });
+        addResults(addObject(QStringLiteral("T3"), QStringLiteral("Hall"), 1, 2), { 5.0 }, 0);
+        addResults(addObject(QStringLiteral("T4"), QStringLiteral("Not marked"), 0, 3), { 7.0 });
+    }
+
+    void answer(const QString& name, int filterIndex = 1, bool ok = true)
+    {
+        m_chooser.answers.append({ ok, name, filterIndex });
+    }
+
+    QStringList filesWritten() const
+    {
+        return QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(QFile::exists(InstalledFolder + QStringLiteral("/MervTHULrep_enT.fr3")));
+    }
+
+    void init()
+    {
+        m_file = std::make_unique<TestDatabase>();
+        QVERIFY(m_file->isValid());
+        m_store = std::make_unique<MeasurementStore>(QStringLiteral("exports"));
+        m_store->openDatabase(m_file->path());
+        m_store->openTables();
+        m_program = std::make_unique<QTemporaryDir>();
+        m_out = std::make_unique<QTemporaryDir>();
+        QDir installed(InstalledFolder);
+        for (const QString& f : installed.entryList({ QStringLiteral("MervTHUL*") }, QDir::Files))
+            QVERIFY(QFile::copy(installed.filePath(f), m_program->filePath(f)));
+        m_language = 0;
+        m_scale = 0;
+        m_excel = m_calc = true;
+        m_nextObject = 1;
+        m_chooser = ScriptedChooser();
+        m_view = RecordingView();
+        m_report = std::make_unique<MeasurementReport>(
+            *m_store, m_program->path() + QLatin1Char('/'), [this] { return m_language; },
+            [this] { return m_scale; });
+        m_report->frxReport1.setClock([] { return QDateTime(QDate(2024, 3, 9), QTime(8, 30)); });
+        m_exports = std::make_unique<MeasurementExports>(
+            *m_report, *m_store, m_chooser, m_view,
+            [this](int item) { return m_lexicon.GetItem(item); }, [this] { return m_excel; },
+            [this] { return m_calc; });
+    }
+
+    void cleanup()
+    {
+        m_exports.reset();
+        m_report.reset();
+        m_store.reset();
+        m_file.reset();
+    }
+
+    void dialogs()
+    {
+        QCOMPARE(m_exports->dlgSavePDF.name, QStringLiteral("dlgSavePDF"));
+        QCOMPARE(m_exports->dlgSavePDF.fileTypes().size(), 1);
+        QCOMPARE(m_exports->dlgSavePDF.defaultExtension(1), QStringLiteral("pdf"));
+        const SaveDialog& d = m_exports->dlgSaveExport;
+        QCOMPARE(d.name, QStringLiteral("dlgSaveExport"));
+        const auto types = d.fileTypes();
+        QCOMPARE(types.size(), 3);
+        QCOMPARE(types[0].first, QStringLiteral("Microsoft Excel"));
+        QCOMPARE(types[1].first, QStringLiteral("Open Office Calc"));
+        QCOMPARE(types[2].first, QStringLiteral("Text file"));
+        QCOMPARE(d.defaultExtension(1), QStringLiteral("xls"));
+        QCOMPARE(d.defaultExtension(2), QStringLiteral("ods"));
+        QCOMPARE(d.defaultExtension(3), QStringLiteral("txt"));
+        QCOMPARE(d.defaultExtension(4), QString());
+    }
+
+    void defaultExtension_data()
+    {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension, Excel") << 1 << "data"
+                                             << "data.xls";
+        QTest::newRow("no extension, Calc") << 2 << "data"
+                                            << "data.ods";
+        QTest::newRow("no extension, text") << 3 << "data"
+                                            << "data.txt";
+        QTest::newRow("trailing dot") << 3 << "data."
+                                      << "data.txt";
+        QTest::newRow("own extension kept") << 3 << "data.xls"
+                                            << "data.xls";
+        QTest::newRow("dotted folder") << 3 << "v1.2/data"
+                                       << "v1.2/data.txt";
+    }
+    void defaultExtension()
+    {
+        QFETCH(int, filterIndex);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        SaveDialog d = m_exports->dlgSaveExport;
+        d.filterIndex = filterIndex;
+        QCOMPARE(d.withDefaultExtension(typed), written);
+    }
+
+    void pdfOfTheReport()
+    {
+        addSampleData();
+        answer(out(QStringLiteral("report")));
+        m_exports->btnExportPDFClick();
+        const QString path = out(QStringLiteral("report.pdf"));
+        QCOMPARE(filesWritten(), QStringList { QStringLiteral("report.pdf") });
+        QVERIFY(m_view.messages.isEmpty());
+        QCOMPARE(m_view.busy, 0);
+        QVERIFY(m_view.busyCalls > 0);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        const QString info = run(QStringLiteral("pdfinfo"), { path });
+        QVERIFY2(
+            info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+        QVERIFY(
+            info.contains(QRegularExpression(QStringLiteral("Title:\\s+Measurement results\\n"))));
+        QVERIFY(!info.contains(QLatin1String("Author:"))
+            || info.contains(QRegularExpression(QStringLiteral("Author:\\s*\\n"))));
+        const QString text = run(
+            QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+        QVERIFY2(text.contains(QLatin1String("Probe: T1, Cold room; north")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("-.5 °C")));
+        QVERIFY(text.contains(QLatin1String("Page 1 / 1")));
+        QVERIFY(!text.contains(QLatin1String("T3")));
+        QVERIFY(!text.contains(QLatin1String("T4")));
+    }
+
+    // No object marked: the PDF still holds the title-only page.
+    void pdfWithoutMarkedObjects()
+    {
+        answer(out(QStringLiteral("empty.pdf")));
+        m_exports->btnExportPDFClick();
+        QVERIFY(m_view.messages.isEmpty());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        const QString text = run(
+            QStringLiteral("pdftotext"), { out(QStringLiteral("empty.pdf")), QStringLiteral("-") });
+        QVERIFY(text.contains(QLatin1String("Measurement results")));
+        QVERIFY(!text.contains(QLatin1String("Probe:")));
+    }
+
+    void cancelLoadsNothing()
+    {
+        addSampleData();
+        answer(QString(), 1, false);
+        m_exports->btnExportPDFClick();
+        answer(QString(), 3, false);
+        m_exports->btnExportXLSClick();
+        QVERIFY(m_report->frxReport1.isEmpty());
+        QVERIFY(!m_store->FDQfrxObiekty.isOpen());
+        QVERIFY(m_view.messages.isEmpty());
+        QVERIFY(filesWritten().isEmpty());
+        QCOMPARE(m_view.busyCalls, 0);
+    }
+
+    void semicolonText()
+    {
+        addSampleData();
+        answer(out(QStringLiteral("data")), 3);
+        m_exports->btnExportXLSClick();
+        QVERIFY(m_view.messages.isEmpty());
+        const QStringList lines = textLines(out(QStringLiteral("data.txt")));
+        const QStringList expected {
+            QStringLiteral(";\"Probe: T1, Cold room; north\";;"),
+            QStringLiteral("05.07.2023    14:03;;21.5 °C"),
+            QStringLiteral("05.07.2023    14:13;;-.5 °C"),
+            QStringLiteral(";\"Probe: T2, Store \"\"B\"\"\";;"),
+            QStringLiteral("05.07.2023    14:03;;20.0 °C"),
+        };
+        QCOMPARE(lines, expected);
+        QVERIFY(readAll(out(QStringLiteral("data.txt"))).endsWith("\r\n"));
+    }
+
+    void fahrenheitTexts()
+    {
+        addSampleData();
+        m_scale = 1;
+        answer(out(QStringLiteral("f.txt")), 3);
+        m_exports->btnExportXLSClick();
+        const QStringList lines = textLines(out(QStringLiteral("f.txt")));
+        QCOMPARE(lines.value(1), QStringLiteral("05.07.2023    14:03;;70.7 °F"));
+        QCOMPARE(lines.value(2), QStringLiteral("05.07.2023    14:13;;31.1 °F"));
+        QCOMPARE(lines.value(4), QStringLiteral("05.07.2023    14:03;;68.0 °F"));
+    }
+
+    void textSelectedWinsOverTypedExtension()
+    {
+        addSampleData();
+        answer(out(QStringLiteral("data.xls")), 3);
+        m_exports->btnExportXLSClick();
+        const QByteArray bytes = readAll(out(QStringLiteral("data.xls")));
+        QVERIFY(bytes.startsWith(";\"Probe: T1"));
+        QCOMPARE(filesWritten(), QStringList { QStringLiteral("data.xls") });
+    }
+
+    void markedObjectsWithoutMarkedResultsGiveEmptyFile()
+    {
+        addResults(addObject(QStringLiteral("T3"), QStringLiteral("Hall"), 1), { 5.0 }, 0);
+        answer(out(QStringLiteral("none.txt")), 3);
+        m_exports->btnExportXLSClick();
+        QVERIFY(m_view.messages.isEmpty());
+        QVERIFY(QFile::exists(out(QStringLiteral("none.txt"))));
+        QCOMPARE(QFileInfo(out(QStringLiteral("none.txt"))).size(), 0);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("objects");
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<bool>("excel");
+        QTest::addColumn<bool>("calc");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no object, text") << false << 3 << true << true << "No objects to report";
+        QTest::newRow("no object before no Excel")
+            << false << 1 << false << false << "No objects to report";
+        QTest::newRow("no Excel") << true << 1 << false << true
+                                  << "Microsoft Office Excel not installed";
+        QTest::newRow("no Calc") << true << 2 << true << false << "Open Office Calc  not installed";
+    }
+    void refusals()
+    {
+        QFETCH(bool, objects);
+        QFETCH(int, filterIndex);
+        QFETCH(bool, excel);
+        QFETCH(bool, calc);
+        QFETCH(QString, message);
+        if (objects)
+            addSampleData();
+        else
+            addObject(QStringLiteral("T9"), QStringLiteral("unmarked"), 0);
+        m_excel = excel;
+        m_calc = calc;
+        answer(out(QStringLiteral("data")), filterIndex);
+        m_exports->btnExportXLSClick();
+        QCOMPARE(m_view.messages, QStringList { message });
+        QVERIFY(filesWritten().isEmpty());
+        // The template was loaded before the test.
+        QVERIFY(!m_report->frxReport1.isEmpty());
+        QCOMPARE(m_view.busy, 0);
+    }
+
+    void missingTemplateComesFirst()
+    {
+        QVERIFY(QFile::remove(m_program->filePath(QStringLiteral("MervTHULrep_enT.fr3"))));
+        m_excel = false;
+        answer(out(QStringLiteral("data")), 1);
+        try {
+            m_exports->btnExportXLSClick();
+            QFAIL("no error");
+        } catch (const ThulError& e) {
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Cannot open file \"%1")
+                             .arg(m_program->filePath(QStringLiteral("MervTHULrep_enT.fr3")))),
+                qPrintable(e.message()));
+        }
+        QVERIFY(m_view.messages.isEmpty());
+        answer(out(QStringLiteral("report.pdf")));
+        QVERIFY_THROWS_EXCEPTION(ThulError, m_exports->btnExportPDFClick());
+        QVERIFY(filesWritten().isEmpty());
+        QCOMPARE(m_view.busy, 0);
+    }
+
+    void lastNameOfferedAgain()
+    {
+        addSampleData();
+        answer(out(QStringLiteral("first")), 2);
+        m_exports->btnExportXLSClick();
+        answer(QString(), 1, false);
+        m_exports->btnExportXLSClick();
+        QCOMPARE(m_chooser.offered.size(), 2);
+        QCOMPARE(m_chooser.offered[1].fileName, out(QStringLiteral("first")));
+        QCOMPARE(m_chooser.offered[1].filterIndex, 2);
+        // A cancelled dialog keeps the last name.
+        QCOMPARE(m_exports->dlgSaveExport.fileName, out(QStringLiteral("first")));
+        QVERIFY(m_exports->dlgSavePDF.fileName.isEmpty());
+    }
+
+    void odsOfTheReport()
+    {
+        addSampleData();
+        answer(out(QStringLiteral("data")), 2);
+        m_exports->btnExportXLSClick();
+        const readers::OdsArchive zip(readAll(out(QStringLiteral("data.ods"))));
+        QCOMPARE(zip.names.value(0), QStringLiteral("mimetype"));
+        const readers::OdsContent c(zip.files.value(QStringLiteral("content.xml")));
+        QCOMPARE(c.sheets.size(), 1);
+        const auto& rows = c.sheets[0].rows;
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0].value(1), QStringLiteral("Probe: T1, Cold room; north"));
+        QCOMPARE(rows[2].value(0), QStringLiteral("05.07.2023    14:13"));
+        QCOMPARE(rows[2].value(2), QStringLiteral("-.5 °C"));
+        QCOMPARE(rows[3].value(1), QStringLiteral("Probe: T2, Store \"B\""));
+        QVERIFY(!c.backgrounds.value(c.sheets[0].styles[0].value(1)).isEmpty());
+    }
+
+    void xlsOfTheReport()
+    {
+        addSampleData();
+        answer(out(QStringLiteral("data.xls")), 1);
+        m_exports->btnExportXLSClick();
+        const readers::Workbook wb
+            = readers::Workbook::fromFile(readAll(out(QStringLiteral("data.xls"))));
+        QCOMPARE(wb.sheets.size(), 1);
+        const auto& s = wb.sheets[0];
+        QCOMPARE(s.cells.value({ 0, 1 }), QStringLiteral("Probe: T1, Cold room; north"));
+        QCOMPARE(s.cells.value({ 1, 0 }), QStringLiteral("05.07.2023    14:03"));
+        QCOMPARE(s.cells.value({ 1, 2 }), QStringLiteral("21.5 °C"));
+        QCOMPARE(s.cells.value({ 4, 2 }), QStringLiteral("20.0 °C"));
+        QCOMPARE(s.cells.size(), 8);
+        // Column widths from the layout: the date column is the widest of the result columns.
+        QVERIFY(s.columnWidths.value(1) > s.columnWidths.value(2));
+    }
+
+    void unwritableTargetLeavesNothing()
+    {
+        addSampleData();
+        const QString path = out(QStringLiteral("missing/data.txt"));
+        answer(path, 3);
+        try {
+            m_exports->btnExportXLSClick();
+            QFAIL("no error");
+        } catch (const ThulError& e) {
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        }
+        QVERIFY(m_view.messages.isEmpty());
+        QVERIFY(filesWritten().isEmpty());
+        QVERIFY(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(m_view.busy, 0);
+    }
+
+    void existingFileReplaced()
+    {
+        addSampleData();
+        {
+            QFile f(out(QStringLiteral("data.txt")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(50000, 'x'));
+        }
+        answer(out(QStringLiteral("data.txt")), 3);
+        m_exports->btnExportXLSClick();
+        QVERIFY(readAll(out(QStringLiteral("data.txt"))).startsWith(";\"Probe"));
+        QCOMPARE(filesWritten(), QStringList { QStringLiteral("data.txt") });
+    }
+
+    void headlessExport_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pdf") << int(ExportFormat::Pdf) << "r.pdf";
+        QTest::newRow("xls") << int(ExportFormat::Xls) << "r.xls";
+        QTest::newRow("ods") << int(ExportFormat::Ods) << "r.ods";
+        QTest::newRow("txt") << int(ExportFormat::Text) << "r.txt";
+    }
+    void headlessExport()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        const QString noObjects = m_lexicon.GetItem(MeasurementExports::PhraseNoObjects);
+        const auto f = ExportFormat(format);
+        if (f == ExportFormat::Pdf) {
+            exportMeasurementReport(*m_report, *m_store, f, out(name), noObjects);
+            QVERIFY(readAll(out(name)).startsWith("%PDF"));
+        } else {
+            try {
+                exportMeasurementReport(*m_report, *m_store, f, out(name), noObjects);
+                QFAIL("no error");
+            } catch (const ThulError& e) {
+                QCOMPARE(e.message(), QStringLiteral("No objects to report"));
+            }
+            QVERIFY(filesWritten().isEmpty());
+        }
+        addSampleData();
+        exportMeasurementReport(*m_report, *m_store, f, out(name), noObjects);
+        QVERIFY(QFileInfo(out(name)).size() > 0);
+    }
+};
+
+QTEST_MAIN(TstMeasurementExports)
+#include "tst_measurementexports.moc"
