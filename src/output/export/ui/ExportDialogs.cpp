@@ -2,7 +2,6 @@
 
 #include "dialogs/UnInfo.h"
 #include "output/MeasurementReport.h"
-#include "output/chart/JpegExport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,11 +34,8 @@ bool FileDialogChooser::Execute(SaveDialog& d)
     dialog.setNameFilters(filters);
     if (d.filterIndex >= 1 && d.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[d.filterIndex - 1]);
-    dialog.setDefaultSuffix(d.defaultExtension(d.filterIndex));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-        [&dialog, &d, &filters](const QString& filter) {
-            dialog.setDefaultSuffix(d.defaultExtension(int(filters.indexOf(filter)) + 1));
-        });
+    // No default suffix here: the caller adds the extension of the type finally selected, which
+    // a suffix fixed when the dialog opened would contradict.
     if (!d.fileName.isEmpty()) {
         const QFileInfo last(d.fileName);
         dialog.setDirectory(last.absolutePath());
@@ -145,5 +141,4 @@ void registerPreviewExports(MeasurementReport& report, QWidget* dialogParent)
             QWidget* owner = QApplication::activeModalWidget();
             return askPlainTextOptions(owner ? owner : parent.data(), r, o);
         }));
-    report.addExport(JpegExport::jpegReportExport());
 }

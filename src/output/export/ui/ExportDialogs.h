@@ -10,8 +10,9 @@ class QSpinBox;
 class TInfoForm;
 
 // The main window's save dialogs as file dialogs: the dialog's objectName is the component's
-// name, the file types come from the filter, the last name is offered again, the selected type
-// supplies the default suffix, and an existing file is replaced without a question.
+// name, the file types come from the filter, the last name and type are offered again, and an
+// existing file is replaced without a question. SaveDialog::withDefaultExtension completes a
+// name typed without an extension.
 class FileDialogChooser : public SaveFileChooser {
 public:
     explicit FileDialogChooser(QWidget* parent)
@@ -60,6 +61,7 @@ public:
 bool askPlainTextOptions(
     QWidget* parent, const PreparedReport& report, PlainText::Options& options);
 
-// Every export the report preview's menu offers beside PDF: XLS, ODS, semicolon text, plain
-// text (with its options dialog) and JPEG. Call once after creating the measurement report.
+// Adds the data exports to the report preview's menu: XLS, ODS, semicolon text and plain text
+// (with its options dialog). Call once after creating the measurement report; PDF is there from
+// the start and the main window adds JPEG itself.
 void registerPreviewExports(MeasurementReport& report, QWidget* dialogParent);
