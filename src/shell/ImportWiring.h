@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/LoggerImport.h"
+#include "store/ProcedureImportStore.h"
 
 class TMainUniTHULForm;
 class TProgresForm;
@@ -28,18 +29,4 @@ private:
     TProgresForm& m_progress;
     TInfoForm& m_info;
     bool m_busy = false;
-};
-
-// The import procedures of the database.
-class ProcedureImportStore : public ImportStore {
-public:
-    explicit ProcedureImportStore(MeasurementStore& store)
-        : m_store(store)
-    {
-    }
-    int addObject(int deviceId, int objectNumber, const QString& name) override;
-    void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number) override;
-
-private:
-    MeasurementStore& m_store;
 };

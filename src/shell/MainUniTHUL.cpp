@@ -12,6 +12,8 @@
 #include "output/MeasurementReport.h"
 #include "output/chart/JpegExport.h"
 #include "output/chart/UnChart.h"
+#include "output/export/MeasurementExports.h"
+#include "output/export/ui/ExportDialogs.h"
 #include "output/preview/ReportPreview.h"
 #include "shell/ErrorBox.h"
 #include "shell/FormStorage.h"
@@ -85,6 +87,7 @@ TMainUniTHULForm::TMainUniTHULForm(
 TMainUniTHULForm::~TMainUniTHULForm()
 {
     FtdiRS.reset();
+    m_exports.reset();
     m_report.reset();
     // The grids' models go before the data sets they show.
     JvDBUGTempObjects->setModel(nullptr);
@@ -160,6 +163,14 @@ void TMainUniTHULForm::FormShow()
         *m_store, ProgramPath, [this] { return GetActLangNbr(); },
         [this] { return RGjednostkaTIndex(); });
     m_report->addExport(JpegExport::jpegReportExport());
+    registerPreviewExports(*m_report, this);
+    if (m_windows.InfoForm) {
+        m_saveChooser = std::make_unique<FileDialogChooser>(this);
+        m_exportView = std::make_unique<InfoFormExportView>(*m_windows.InfoForm);
+        m_exports = std::make_unique<MeasurementExports>(
+            *m_report, *m_store, *m_saveChooser, *m_exportView, [this](int i) { return phrase(i); },
+            [this] { return IsExcelExport; }, [this] { return IsOpenOffExport; });
+    }
     if (m_windows.WykresForm)
         m_windows.WykresForm->setReport(&m_report->frxReport1, ProgramPath);
 
@@ -273,6 +284,18 @@ void TMainUniTHULForm::actChartExecute()
 {
     if (m_windows.WykresForm)
         m_windows.WykresForm->openFor(*m_store, RGjednostkaTIndex(), phrase(5));
+}
+
+void TMainUniTHULForm::btnExportPDFClick()
+{
+    if (m_exports)
+        m_exports->btnExportPDFClick();
+}
+
+void TMainUniTHULForm::btnExportXLSClick()
+{
+    if (m_exports)
+        m_exports->btnExportXLSClick();
 }
 
 void TMainUniTHULForm::btnRaportClick()

@@ -44,6 +44,9 @@ class D2xx;
 class Clock;
 class tftdichip;
 class MeasurementReport;
+class MeasurementExports;
+class FileDialogChooser;
+class InfoFormExportView;
 
 // The application's one main window: every command starts here. Handlers keep the names the
 // rest of the system knows them by and hand the work to the unit of their subsystem.
@@ -96,6 +99,12 @@ public:
     void btnRaportClick();
     // The report engine instance and the measurement report; exists from start-up on.
     MeasurementReport* report() const { return m_report.get(); }
+
+    // "Export to PDF" and "Export data".
+    void btnExportPDFClick();
+    void btnExportXLSClick();
+    MeasurementExports* exports() const { return m_exports.get(); }
+    FileDialogChooser* saveChooser() const { return m_saveChooser.get(); }
 
     // "Chart": the marked results of the current object over time.
     void actChartExecute();
@@ -184,6 +193,9 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<D2xx> m_d2xx;
     std::unique_ptr<MeasurementReport> m_report;
+    std::unique_ptr<FileDialogChooser> m_saveChooser;
+    std::unique_ptr<InfoFormExportView> m_exportView;
+    std::unique_ptr<MeasurementExports> m_exports;
     bool m_importRunning = false;
     std::unique_ptr<class CursorBusyIndicator> m_busy;
     DataSetModel* m_objectsModel = nullptr;

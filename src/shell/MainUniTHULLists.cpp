@@ -50,6 +50,10 @@ void TMainUniTHULForm::connectListHandlers()
         actChart, &QAction::triggered, this, [this] { guarded([this] { actChartExecute(); }); });
     connect(
         btnRaport, &QPushButton::clicked, this, [this] { guarded([this] { btnRaportClick(); }); });
+    connect(btnExportPDF, &QPushButton::clicked, this,
+        [this] { guarded([this] { btnExportPDFClick(); }); });
+    connect(btnExportXLS, &QPushButton::clicked, this,
+        [this] { guarded([this] { btnExportXLSClick(); }); });
     connect(ButtonConnect, &QPushButton::clicked, this,
         [this] { guarded([this] { ButtonConnectClick(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });

@@ -1,0 +1,173 @@
+// thulctl: the import and the exports without a window, for scheduled use.
+//   thulctl import [--simulate]
+//   thulctl export --format pdf|xls|ods|txt --out FILE
+// Works on the database beside the program, with the language stored in it and the temperature
+// scale of the user's window settings.
+#include "device/Clock.h"
+#include "device/CombinedD2xx.h"
+#include "device/FTDIchip.h"
+#include "device/LoggerImport.h"
+#include "device/SimulatedD2xx.h"
+#include "localization/LanguageEngine.h"
+#include "localization/LanguageNumber.h"
+#include "output/MeasurementReport.h"
+#include "output/export/MeasurementExports.h"
+#include "shell/FormStorage.h"
+#include "store/MeasurementLists.h"
+#include "store/MeasurementStore.h"
+#include "store/ProcedureImportStore.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+enum ExitCode { Success = 0, Failure = 1, NoLogger = 2, ImportFailed = 3, Usage = 64 };
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// What the progress window and the information dialog would show, as lines of text.
+class ConsoleImportView : public ImportView {
+public:
+    explicit ConsoleImportView(const DesignedLexicon&) { }
+    ImportLabel lastFailure = ImportLabel::Search;
+    bool failed = false;
+
+    void setLabelVisible(ImportLabel label, bool visible) override
+    {
+        if (!visible)
+            return;
+        if (label == ImportLabel::NoDevice || label == ImportLabel::Error) {
+            failed = true;
+            lastFailure = label;
+            out() << (label == ImportLabel::NoDevice ? "Device not connected" : "Import error")
+                  << Qt::endl;
+        }
+    }
+    void setBar(int position) override
+    {
+        err() << "\r" << position << " %" << (position == 100 ? "\n" : "") << Qt::flush;
+    }
+    void showProgress() override { }
+    void hideProgress() override { }
+    void processMessages() override { }
+    void setBusy(bool) override { }
+    void setIdentity(
+        const QString& firmware, const QString& serialNumber, const QString& name) override
+    {
+        err() << name << "  SN: " << serialNumber << "  FV: " << firmware << Qt::endl;
+    }
+    void showResult(const QString& message) override { out() << message << Qt::endl; }
+    void refreshLists() override { }
+};
+
+// The database beside the program, its device row and its stored language.
+struct Workplace {
+    QString programPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    MeasurementStore store { QStringLiteral("thulctl") };
+    LanguageEngine languages;
+
+    void open()
+    {
+        store.openDatabase(programPath + Database::FileName);
+        store.openTables();
+        languages.loadLanguages(programPath);
+        int position = store.FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
+        languages.Translate(languages.GetISOCode(position));
+    }
+    int languageNumber() const { return languageNumberForIsoCode(languages.currentIsoCode()); }
+};
+
+int runImport(Workplace& place, bool simulate)
+{
+    MonotonicClock clock;
+    std::unique_ptr<D2xx> usb
+        = simulate ? std::unique_ptr<D2xx>(SimulatedD2xx::createDemo(clock)) : createSystemD2xx();
+    tftdichip FtdiRS(*usb);
+    QByteArray serial, firmware;
+    bool shown = false;
+    PPDeviceList list;
+    ConsoleImportView view(place.languages.lexicon());
+    ProcedureImportStore importStore(place.store);
+    LoggerImport import(
+        FtdiRS, clock, view, importStore, { serial, shown, firmware, list },
+        [&place](int item) { return place.languages.lexicon().GetItem(item); },
+        [&place] { return place.languageNumber(); });
+    int read = import.ButtonConnectClick();
+    if (read >= 0)
+        return Success;
+    return view.lastFailure == ImportLabel::NoDevice ? NoLogger : ImportFailed;
+}
+
+int runExport(Workplace& place, const QString& formatName, const QString& path)
+{
+    static const QHash<QString, ExportFormat> formats {
+        { QStringLiteral("pdf"), ExportFormat::Pdf }, { QStringLiteral("xls"), ExportFormat::Xls },
+        { QStringLiteral("ods"), ExportFormat::Ods }, { QStringLiteral("txt"), ExportFormat::Text }
+    };
+    if (!formats.contains(formatName) || path.isEmpty()) {
+        err() << "thulctl export --format pdf|xls|ods|txt --out FILE" << Qt::endl;
+        return Usage;
+    }
+    int scale = FormStorage(FormStorage::defaultPath()).load().temperatureScale;
+    MeasurementReport report(
+        place.store, place.programPath, [&place] { return place.languageNumber(); },
+        [scale] { return scale; });
+    exportMeasurementReport(
+        report, place.store, formats.value(formatName), path, place.languages.lexicon().GetItem(9));
+    return Success;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No display is needed: pages are drawn offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("thulctl"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Imports a THUL logger or exports the marked measurements without a window."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import or export"));
+    parser.addOption({ QStringLiteral("simulate"),
+        QStringLiteral("Import from the built-in simulated logger.") });
+    parser.addOption({ QStringLiteral("format"),
+        QStringLiteral("Export format: pdf, xls, ods or txt."), QStringLiteral("format") });
+    parser.addOption(
+        { QStringLiteral("out"), QStringLiteral("File to write."), QStringLiteral("file") });
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0);
+    if (command != QLatin1String("import") && command != QLatin1String("export")) {
+        err() << parser.helpText();
+        return Usage;
+    }
+
+    try {
+        Workplace place;
+        place.open();
+        if (command == QLatin1String("import"))
+            return runImport(place, parser.isSet(QStringLiteral("simulate")));
+        return runExport(
+            place, parser.value(QStringLiteral("format")), parser.value(QStringLiteral("out")));
+    } catch (const ThulError& e) {
+        err() << e.message() << Qt::endl;
+        return Failure;
+    }
+}

@@ -1,0 +1,139 @@
+// The headless program run as a user's scheduled job would run it: in its own folder beside a
+// fresh database and the templates, without a display.
+#include "support/TestDatabase.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "store/Database.h"
+
+class TstThulctl : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_place;
+
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    Run run(const QStringList& args, int timeoutMs = 120000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), m_place->folder() + QStringLiteral("/config"));
+        p.setProcessEnvironment(env);
+        p.start(m_place->folder() + QStringLiteral("/thulctl"), args);
+        if (!p.waitForFinished(timeoutMs))
+            return {};
+        return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError()) };
+    }
+
+    int count(const QString& sql)
+    {
+        Database db(QStringLiteral("check"));
+        db.setDatabaseName(m_place->path());
+        db.open();
+        QSqlQuery q(db.connection());
+        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    void exec(const QString& sql)
+    {
+        Database db(QStringLiteral("change"));
+        db.setDatabaseName(m_place->path());
+        db.open();
+        db.exec(sql);
+    }
+
+private slots:
+    void init()
+    {
+        m_place = std::make_unique<TestDatabase>();
+        QVERIFY(m_place->isValid());
+        // The program and the files it expects beside itself.
+        const QDir bin(QStringLiteral(THUL_BIN_DIR));
+        for (const QString& name : bin.entryList(
+                 { QStringLiteral("thulctl"), QStringLiteral("*.fr3"), QStringLiteral("*.png"),
+                     QStringLiteral("*.lng"), QStringLiteral("flag_*.svg") },
+                 QDir::Files))
+            QVERIFY(QFile::copy(bin.filePath(name), m_place->folder() + QLatin1Char('/') + name));
+        QFile::setPermissions(m_place->folder() + QStringLiteral("/thulctl"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void cleanup() { m_place.reset(); }
+
+    void usage()
+    {
+        Run r = run({ QStringLiteral("frobnicate") });
+        QCOMPARE(r.exitCode, 64);
+        r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("doc"),
+            QStringLiteral("--out"), QStringLiteral("x") });
+        QCOMPARE(r.exitCode, 64);
+    }
+
+    void importThenExport()
+    {
+        Run r = run({ QStringLiteral("import"), QStringLiteral("--simulate") });
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.trimmed().endsWith(QStringLiteral(" records read.")), qPrintable(r.out));
+        int read = r.out.trimmed().section(QLatin1Char(' '), 0, 0).toInt();
+        QVERIFY(read > 1000);
+        QCOMPARE(count(QStringLiteral("select count(*) from WYNIKI")), read);
+
+        // Nothing marked: phrase 9 and a failure, no file.
+        QString file = m_place->folder() + QStringLiteral("/out.txt");
+        r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("txt"),
+            QStringLiteral("--out"), file });
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("No objects to report")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(file));
+
+        exec(QStringLiteral("update OBIEKTY set REZI2 = 1 where IDO_INDEV = 13"));
+        exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = (select IDOB from OBIEKTY "
+                            "where IDO_INDEV = 13)"));
+        r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("txt"),
+            QStringLiteral("--out"), file });
+        QCOMPARE(r.exitCode, 0);
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QVERIFY(text.readAll().count("\r\n") > 10);
+
+        QString pdf = m_place->folder() + QStringLiteral("/out.pdf");
+        r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("pdf"),
+            QStringLiteral("--out"), pdf });
+        QCOMPARE(r.exitCode, 0);
+        QFile head(pdf);
+        QVERIFY(head.open(QIODevice::ReadOnly));
+        QCOMPARE(head.read(5), QByteArray("%PDF-"));
+
+        r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("ods"),
+            QStringLiteral("--out"), m_place->folder() + QStringLiteral("/missing/out.ods") });
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("Cannot write file")), qPrintable(r.err));
+    }
+
+    void withoutLoggerAndWithoutDatabase()
+    {
+        // No FTDI device in this machine's sysfs that starts with "PP".
+        Run r = run({ QStringLiteral("import") });
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.contains(QStringLiteral("Device not connected")));
+
+        QFile::remove(m_place->path());
+        r = run({ QStringLiteral("import"), QStringLiteral("--simulate") });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("VKDBASE.fb")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(m_place->path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstThulctl)
+#include "tst_thulctl.moc"
