@@ -133,6 +133,7 @@ int LoggerImport::ButtonConnectClick()
             if (!protocol::isValidListReply(measurements))
                 return importFailed();
             int count = protocol::measurementRecordCount(measurements);
+            m_store.beginReadings();
             for (int r = 0; r < count; ++r) {
                 protocol::MeasurementRecord m = protocol::decodeMeasurementRecord(measurements, r);
                 if (!m.isValid())
@@ -144,6 +145,7 @@ int LoggerImport::ButtonConnectClick()
                     // One refused measurement is left out; the import goes on.
                 }
             }
+            m_store.commitReadings();
         }
 
         // 19-23: finishing.

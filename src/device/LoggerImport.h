@@ -34,14 +34,18 @@ public:
     virtual void refreshLists() = 0;
 };
 
-// The two import procedures. addObject returns the object's key; an error it raises ends the
-// import. An error of addMeasurement leaves that one measurement out.
+// The two import procedures. addObject returns the object's key, committed; an error it raises
+// ends the import. An error of addMeasurement leaves that one measurement out. One object's
+// readings are stored between beginReadings and commitReadings and committed together before the
+// next object is asked for: a commit per reading would cost as much time as the link itself.
 class ImportStore {
 public:
     virtual ~ImportStore() = default;
     virtual int addObject(int deviceId, int objectNumber, const QString& name) = 0;
+    virtual void beginReadings() { }
     virtual void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number)
         = 0;
+    virtual void commitReadings() { }
 };
 
 // The main window's device state that the import reads and writes.

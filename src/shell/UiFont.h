@@ -1,14 +1,9 @@
 #pragma once
 
-#include <QFont>
+#include "dialogs/DialogLook.h"
 
-// The windows are designed in Tahoma; where it is missing the nearest sans face stands in.
+// The main window uses the dialogs' Tahoma with its fallbacks.
 inline QFont tahoma(int pixelSize, bool bold = false)
 {
-    QFont f;
-    f.setFamilies({ QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-        QStringLiteral("DejaVu Sans") });
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
+    return DialogLook::font(pixelSize, bold);
 }

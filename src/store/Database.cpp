@@ -79,42 +79,82 @@ QSqlDatabase Database::connection() const
 void Database::exec(const QString& sql, const QVariantList& params,
     const std::function<void(QSqlQuery&)>& readResult)
 {
-    BusyScope busy(*this);
     QSqlDatabase db = connection();
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."));
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw DatabaseError(errorText(q.lastError()));
+    execPrepared(q, params, readResult);
+}
+
+void Database::execPrepared(
+    QSqlQuery& q, const QVariantList& params, const std::function<void(QSqlQuery&)>& readResult)
+{
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("The database is not open."));
+    auto run = [&] {
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
+        if (!q.exec())
+            throw DatabaseError(errorText(q.lastError()));
+        if (readResult)
+            readResult(q);
+        q.finish();
+    };
+    // A batch belongs to a longer command that shows the busy pointer itself.
+    if (m_inBatch) {
+        run();
+        return;
+    }
+    BusyScope busy(*this);
     // Firebird's driver does not commit an EXECUTE PROCEDURE by itself: every statement gets
     // its own transaction, committed here.
     if (!db.transaction())
         throw DatabaseError(errorText(db.lastError()));
-    QString failure;
-    {
-        QSqlQuery q(db);
-        if (!q.prepare(sql)) {
-            failure = errorText(q.lastError());
-        } else {
-            for (int i = 0; i < params.size(); ++i)
-                q.bindValue(i, params.at(i));
-            if (!q.exec()) {
-                failure = errorText(q.lastError());
-            } else if (readResult) {
-                try {
-                    readResult(q);
-                } catch (...) {
-                    q.finish();
-                    db.rollback();
-                    throw;
-                }
-            }
-        }
-    }
-    if (!failure.isEmpty()) {
+    try {
+        run();
+    } catch (...) {
+        q.finish();
         db.rollback();
-        throw DatabaseError(failure);
+        throw;
     }
     if (!db.commit()) {
         QString reason = errorText(db.lastError());
         db.rollback();
+        throw DatabaseError(reason);
+    }
+}
+
+Database::Batch::Batch(Database& db)
+    : m_db(db)
+{
+    QSqlDatabase c = db.connection();
+    if (!c.isOpen())
+        throw DatabaseError(QStringLiteral("The database is not open."));
+    if (!c.transaction())
+        throw DatabaseError(errorText(c.lastError()));
+    m_open = true;
+    m_db.m_inBatch = true;
+    ++m_db.m_batchId;
+}
+
+Database::Batch::~Batch()
+{
+    if (m_open)
+        m_db.connection().rollback();
+    m_db.m_inBatch = false;
+}
+
+void Database::Batch::commit()
+{
+    m_db.m_inBatch = false;
+    m_open = false;
+    QSqlDatabase c = m_db.connection();
+    if (!c.commit()) {
+        QString reason = errorText(c.lastError());
+        c.rollback();
         throw DatabaseError(reason);
     }
 }

@@ -44,6 +44,9 @@ public:
     bool isOpen() const;
 
     QSqlDatabase connection() const;
+    // The batch now running, -1 outside one. The driver ties a prepared statement to the
+    // transaction it was prepared in, so a statement may be reused only within its batch.
+    int batchId() const { return m_inBatch ? m_batchId : -1; }
     QString connectionName() const { return m_connectionName; }
 
     void setBusyIndicator(BusyIndicator* indicator) { m_busy = indicator; }
@@ -53,6 +56,25 @@ public:
     // result (a procedure's outputs) before the commit. Throws DatabaseError.
     void exec(const QString& sql, const QVariantList& params = {},
         const std::function<void(QSqlQuery&)>& readResult = {});
+    // The same for a statement prepared once and run many times (the import's procedures).
+    void execPrepared(QSqlQuery& query, const QVariantList& params,
+        const std::function<void(QSqlQuery&)>& readResult = {});
+
+    // Groups the statements run through exec() while it lives into one transaction, committed by
+    // commit(); one failing statement is undone alone by the engine and the others stay. Without
+    // commit() the group is rolled back. Used only where the import stores one object's readings.
+    class Batch {
+    public:
+        explicit Batch(Database& db);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit(); // throws DatabaseError
+
+    private:
+        Database& m_db;
+        bool m_open = false;
+    };
 
     // Holds the busy pointer for its lifetime; nests.
     class BusyScope {
@@ -70,6 +92,8 @@ private:
     QString m_connectionName;
     QString m_path;
     BusyIndicator* m_busy = nullptr;
+    bool m_inBatch = false;
+    int m_batchId = 0;
 };
 
 QString errorText(const class QSqlError& error);

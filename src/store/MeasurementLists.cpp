@@ -14,32 +14,36 @@ void MeasurementLists::FDQObiektyAfterScroll()
         RefreshResults(QString());
 }
 
-void MeasurementLists::RefreshObjects(const QString& SortClause)
+namespace {
+// Closes the list, builds its statement with the clause given or else the one in force, opens it
+// for the key and only then makes the clause the one in force.
+void reopen(DataSet& ds, const QString& plain, const QString& sorted, QString& inForce,
+    const QString& SortClause, const QVariant& key)
 {
-    DataSet& ds = m_store.FDQObiekty;
     ds.close();
     ds.clearStatement();
-    QString clause = SortClause.isEmpty() ? LastSortString[0] : SortClause;
-    ds.setStatement(clause.isEmpty() ? MeasurementStore::ObjectsStatement
-                                     : MeasurementStore::ObjectsSortedStatement + clause);
-    ds.setParam(0, m_store.currentDeviceId());
+    QString clause = SortClause.isEmpty() ? inForce : SortClause;
+    ds.setStatement(clause.isEmpty() ? plain : sorted + clause);
+    ds.setParam(0, key);
     ds.open();
-    LastSortString[0] = clause;
+    inForce = clause;
+}
+}
+
+void MeasurementLists::RefreshObjects(const QString& SortClause)
+{
+    reopen(m_store.FDQObiekty, MeasurementStore::ObjectsStatement,
+        MeasurementStore::ObjectsSortedStatement, LastSortString[0], SortClause,
+        m_store.currentDeviceId());
     RefreshResults(QString());
 }
 
 void MeasurementLists::RefreshResults(const QString& SortClause)
 {
-    DataSet& ds = m_store.FDQWyniki;
-    ds.close();
-    ds.clearStatement();
-    QString clause = SortClause.isEmpty() ? LastSortString[2] : SortClause;
-    ds.setStatement(clause.isEmpty() ? MeasurementStore::ResultsStatement
-                                     : MeasurementStore::ResultsSortedStatement + clause);
     QVariant object = m_store.FDQObiekty.fieldValue(QStringLiteral("IDOB"));
-    ds.setParam(0, object.isValid() ? object.toInt() : 0);
-    ds.open();
-    LastSortString[2] = clause;
+    reopen(m_store.FDQWyniki, MeasurementStore::ResultsStatement,
+        MeasurementStore::ResultsSortedStatement, LastSortString[2], SortClause,
+        object.isValid() ? object.toInt() : 0);
 }
 
 QString MeasurementLists::sortClause(const QString& field, bool ascending)

@@ -42,6 +42,10 @@ MeasurementStore::MeasurementStore(const QString& connectionName)
     FDQWyniki.setFieldTag(QStringLiteral("REZI1"), CheckBoxFieldTag);
     FDQWyniki.addCalculatedField(QStringLiteral("TempF"), tempF);
 
+    // The import calls these two for every object and reading.
+    FDSP_AddObiektTemp.setKeepPrepared(true);
+    FDSP_AddWynik.setKeepPrepared(true);
+
     FDQfrxObiekty.setStatement(ReportObjectsStatement);
     FDQfrxWyniki.setStatement(ReportResultsStatement);
     FDQfrxWyniki.addCalculatedField(QStringLiteral("TempF"), tempF);

@@ -27,3 +27,16 @@ void ProcedureImportStore::addMeasurement(
     p.setParam(7, QString(QLatin1String("")));
     p.execute();
 }
+
+void ProcedureImportStore::beginReadings()
+{
+    m_batch = std::make_unique<Database::Batch>(m_store.FDConnection1);
+}
+
+void ProcedureImportStore::commitReadings()
+{
+    if (!m_batch)
+        return;
+    auto batch = std::move(m_batch);
+    batch->commit();
+}

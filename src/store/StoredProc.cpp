@@ -1,5 +1,6 @@
 #include "store/StoredProc.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 
 StoredProc::StoredProc(Database& db, const QString& procedureName)
@@ -86,9 +87,22 @@ void StoredProc::execute()
     QString sql = QStringLiteral("EXECUTE PROCEDURE ") + m_name;
     if (!marks.isEmpty())
         sql += QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!m_query || m_db.batchId() < 0 || m_preparedBatch != m_db.batchId()) {
+        m_query = std::make_unique<QSqlQuery>(m_db.connection());
+        m_preparedBatch = m_db.batchId();
+        if (!m_query->prepare(sql)) {
+            QString reason = errorText(m_query->lastError());
+            m_query.reset();
+            throw DatabaseError(reason);
+        }
+    }
     QVector<QVariant> outputs;
     int outputCount = m_outputNames.size();
-    m_db.exec(sql, QVariantList(m_inputs.begin(), m_inputs.end()), [&](QSqlQuery& q) {
+    auto forget = qScopeGuard([this] {
+        if (!m_keepPrepared || m_preparedBatch < 0)
+            m_query.reset();
+    });
+    m_db.execPrepared(*m_query, QVariantList(m_inputs.begin(), m_inputs.end()), [&](QSqlQuery& q) {
         if (outputCount == 0)
             return;
         if (q.next()) {
@@ -97,6 +111,13 @@ void StoredProc::execute()
         }
     });
     m_outputs = outputs;
+}
+
+void StoredProc::setKeepPrepared(bool keep)
+{
+    m_keepPrepared = keep;
+    if (!keep)
+        m_query.reset();
 }
 
 QVariant StoredProc::output(const QString& outputName) const

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 // One stored procedure: inputs set by position, executed once, outputs read afterwards.
 // The parameter list is read from the database the first time it is needed.
@@ -20,6 +21,10 @@ public:
     // Position is 0-based, in the procedure's declared order. Texts longer than the declared
     // width are cut to it, as the data layer does for fields.
     void setParam(int index, const QVariant& value);
+    // Within a batch, keeps the statement prepared between executions: for a procedure called
+    // thousands of times in a row.
+    void setKeepPrepared(bool keep);
+
     // Runs and commits; throws DatabaseError, leaving the outputs empty.
     void execute();
     QVariant output(int index) const { return m_outputs.value(index); }
@@ -30,6 +35,10 @@ private:
 
     Database& m_db;
     QString m_name;
+    // Prepared at the first execution and kept: preparing is most of a call's cost.
+    std::unique_ptr<QSqlQuery> m_query;
+    bool m_keepPrepared = false;
+    int m_preparedBatch = -1;
     bool m_prepared = false;
     QStringList m_inputNames;
     QVector<int> m_inputWidths;

@@ -8,6 +8,7 @@
 #include "shell/ImportWiring.h"
 #include "shell/THULData.h"
 #include "store/MeasurementStore.h"
+#include "support/PeerQuery.h"
 #include "support/TestDatabase.h"
 
 #include <QLabel>
@@ -102,11 +103,7 @@ class TstImport : public QObject {
     PPDeviceList m_list;
     int m_language = 0;
 
-    int peerInt(const QString& sql)
-    {
-        QSqlQuery q(m_peer->connection());
-        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
-    }
+    int peerInt(const QString& sql) { return ::peerInt(*m_peer, sql); }
 
     int runImport()
     {
@@ -225,6 +222,27 @@ private slots:
         QCOMPARE(m_view.result, QStringLiteral("<7> 9 <8>"));
         QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI")), 9);
         QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY")), 3);
+    }
+
+    void reimportKeepsNamesAndMarksAndObjectWithoutReadings()
+    {
+        LoggerModel model = smallModel(3);
+        model.objects[1].measurements.clear(); // object 12 holds no readings: its reply is "*"
+        m_usb->addDevice("PPKH0042", model);
+        QCOMPARE(runImport(), 6);
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY where IDO_INDEV = 12")), 1);
+        m_peer->exec(QStringLiteral("update OBIEKTY set NAZWA_LONG = 'Chłodnia \"Wschód\"', REZI2 "
+                                    "= 1 where IDO_INDEV = 11"));
+        m_peer->exec(QStringLiteral("update WYNIKI set REZI1 = 1"));
+        QCOMPARE(runImport(), 6);
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY")), 3);
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI")), 6);
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where REZI1 = 1")), 6);
+        QCOMPARE(peerInt(QStringLiteral("select REZI2 from OBIEKTY where IDO_INDEV = 11")), 1);
+        QCOMPARE(peerValue(
+                     *m_peer, QStringLiteral("select NAZWA_LONG from OBIEKTY where IDO_INDEV = 11"))
+                     .toString(),
+            QStringLiteral("Chłodnia \"Wschód\""));
     }
 
     void emptyLoggerAndInvalidDates()
@@ -378,12 +396,14 @@ private slots:
         auto clock = std::make_unique<ManualClock>();
         LoggerModel model = smallModel(2);
         auto usb = std::make_unique<SimulatedD2xx>(*clock);
+        SimulatedD2xx* usbLog = usb.get();
         usb->addDevice("PPKH0042", model);
         app.MainUniTHULForm.setDeviceBackEnd(std::move(usb), std::move(clock));
         app.MainUniTHULForm.show();
         QTRY_VERIFY(app.MainUniTHULForm.databaseReady());
 
         bool lockedDuringImport = false;
+        bool secondStartIgnored = false;
         QString shown;
         // The import lets timers run at its message points; this one answers the result message.
         QTimer answer;
@@ -393,6 +413,11 @@ private slots:
                 return;
             answer.stop();
             shown = app.InfoForm.Label2->text();
+            // A second START while the first runs does nothing: no new search for loggers.
+            int searches = int(usbLog->listQueryTimes().size());
+            app.MainUniTHULForm.ButtonConnect->click();
+            app.MainUniTHULForm.ButtonConnectClick();
+            secondStartIgnored = usbLog->listQueryTimes().size() == searches;
             lockedDuringImport = !app.MainUniTHULForm.ButtonConnect->isEnabled()
                 && !app.MainUniTHULForm.actDelObject->isEnabled()
                 && app.MainUniTHULForm.importRunning();
@@ -402,6 +427,7 @@ private slots:
         app.MainUniTHULForm.ButtonConnect->click();
         QCOMPARE(shown, QStringLiteral("6 records read."));
         QVERIFY(lockedDuringImport);
+        QVERIFY(secondStartIgnored);
         QVERIFY(app.MainUniTHULForm.ButtonConnect->isEnabled());
         QVERIFY(!app.ProgresForm.isVisible());
         QCOMPARE(app.MainUniTHULForm.LabSN->text(), QStringLiteral("KH000042"));
@@ -411,6 +437,13 @@ private slots:
         // The identity stays on display across timer ticks.
         app.MainUniTHULForm.Timer1Timer();
         QCOMPARE(app.MainUniTHULForm.LabSN->text(), QStringLiteral("KH000042"));
+
+        // After a failed search the identity goes blank within the timer's 3 seconds.
+        usbLog->unplug("PPKH0042");
+        app.MainUniTHULForm.ButtonConnect->click();
+        QVERIFY(!app.MainUniTHULForm.FlagaJest);
+        QTRY_COMPARE_WITH_TIMEOUT(app.MainUniTHULForm.LabSN->text(), QStringLiteral(" "), 3500);
+        QCOMPARE(app.MainUniTHULForm.LabFV->text(), QStringLiteral(" "));
         QVERIFY(errors.isEmpty());
         setErrorPresenter({});
     }

@@ -4,6 +4,7 @@
 #include "shell/THULData.h"
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
+#include "support/PeerQuery.h"
 #include "support/TestDatabase.h"
 
 #include <QDateEdit>
@@ -24,11 +25,7 @@ class TstLists : public QObject {
 
     TMainUniTHULForm& w() { return m_app->MainUniTHULForm; }
 
-    int peerInt(const QString& sql)
-    {
-        QSqlQuery q(m_peer->connection());
-        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
-    }
+    int peerInt(const QString& sql) { return ::peerInt(*m_peer, sql); }
 
     void start(bool withData = true)
     {

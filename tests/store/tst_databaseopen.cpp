@@ -22,10 +22,12 @@ private slots:
             QFAIL("opened a missing database");
         } catch (const DatabaseError& e) {
             QVERIFY2(e.message().contains(path), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("does not exist")), qPrintable(e.message()));
+            QVERIFY2(
+                e.message().contains(QStringLiteral("does not exist")), qPrintable(e.message()));
         }
         QVERIFY(!db.isOpen());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void notADatabase()
@@ -55,9 +57,12 @@ private slots:
         // appears once it is attached.
         QString marker = file.folder() + QStringLiteral("/attached.txt");
         QProcess other;
-        other.start(isql, { QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("sysdba"), file.path() });
+        other.start(isql,
+            { QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("sysdba"), file.path() });
         QVERIFY(other.waitForStarted());
-        other.write(QStringLiteral("output %1;\nselect 1 from rdb$database;\noutput;\n").arg(marker).toUtf8());
+        other.write(QStringLiteral("output %1;\nselect 1 from rdb$database;\noutput;\n")
+                        .arg(marker)
+                        .toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 15000);
         Database db;
         db.setDatabaseName(file.path());

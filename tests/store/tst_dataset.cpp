@@ -1,6 +1,7 @@
 // The data sets as the lists use them: fetching on demand, the current row, edits written by key
 // and committed, deletions moving to a neighbour, and the calculated Fahrenheit field.
 #include "store/MeasurementStore.h"
+#include "support/PeerQuery.h"
 #include "support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -16,11 +17,7 @@ class TstDataSet : public QObject {
 
     int peerInt(const QString& sql, const QVariantList& params = {})
     {
-        QSqlQuery q(m_peer->connection());
-        q.prepare(sql);
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        return ::peerInt(*m_peer, sql, params);
     }
 
     // Objects 1..n with names "O1".., results 10 per object unless told.
@@ -31,13 +28,15 @@ class TstDataSet : public QObject {
         QVERIFY(c.transaction());
         QSqlQuery q(c);
         for (int o = 1; o <= objects; ++o) {
-            q.prepare(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) values (?, 14, ?, ?, 0)"));
+            q.prepare(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, "
+                                     "REZI2) values (?, 14, ?, ?, 0)"));
             q.bindValue(0, o);
             q.bindValue(1, o);
             q.bindValue(2, QStringLiteral("O%1").arg(o));
             QVERIFY(q.exec());
             for (int r = 0; r < resultsPerObject; ++r) {
-                q.prepare(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (?, ?, ?, 0)"));
+                q.prepare(QStringLiteral(
+                    "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (?, ?, ?, 0)"));
                 q.bindValue(0, o);
                 q.bindValue(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(60 * r));
                 q.bindValue(2, 20.0 + r / 10.0);
@@ -50,7 +49,8 @@ class TstDataSet : public QObject {
     DataSet& objects()
     {
         DataSet& ds = m_store->FDQObiekty;
-        ds.setStatement(MeasurementStore::ObjectsSortedStatement + QStringLiteral("NAZWA_DEV asc "));
+        ds.setStatement(
+            MeasurementStore::ObjectsSortedStatement + QStringLiteral("NAZWA_DEV asc "));
         ds.setParam(0, ThulDeviceId);
         return ds;
     }
@@ -76,18 +76,21 @@ private slots:
 
     void tablesOpenOnDeviceRow()
     {
-        m_peer->exec(QStringLiteral("insert into VKDDEVICES (IDDEV, DEV_TYPE, NUMER_SER) values (3, 'ABC', 1)"));
+        m_peer->exec(QStringLiteral(
+            "insert into VKDDEVICES (IDDEV, DEV_TYPE, NUMER_SER) values (3, 'ABC', 1)"));
         m_store->openTables();
         QCOMPARE(m_store->currentDeviceId(), 14);
         QCOMPARE(m_store->FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt(), 0);
         // All columns in table order.
         QCOMPARE(m_store->FDTableKonfig.fieldNames(),
-            QStringList({ "IDD", "AKTYWNE_TRYBY", "PORT_COM", "REZC", "REZI1", "LANG", "REZI2", "REZI3", "REZC1" }));
+            QStringList({ "IDD", "AKTYWNE_TRYBY", "PORT_COM", "REZC", "REZI1", "LANG", "REZI2",
+                "REZI3", "REZC1" }));
     }
 
     void withoutDeviceRowTableStaysOnFirstRow()
     {
-        m_peer->exec(QStringLiteral("insert into VKDDEVICES (IDDEV, DEV_TYPE, NUMER_SER) values (3, 'ABC', 1)"));
+        m_peer->exec(QStringLiteral(
+            "insert into VKDDEVICES (IDDEV, DEV_TYPE, NUMER_SER) values (3, 'ABC', 1)"));
         m_peer->exec(QStringLiteral("delete from VKDDEVICES where IDDEV = 14"));
         m_store->openTables();
         QCOMPARE(m_store->currentDeviceId(), 3);
@@ -95,8 +98,10 @@ private slots:
 
     void statementsAreExact()
     {
-        QCOMPARE(MeasurementStore::ObjectsStatement, QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev"));
-        QCOMPARE(MeasurementStore::ResultsSortedStatement, QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by "));
+        QCOMPARE(MeasurementStore::ObjectsStatement,
+            QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev"));
+        QCOMPARE(MeasurementStore::ResultsSortedStatement,
+            QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by "));
         DataSet& ds = objects();
         QCOMPARE(ds.paramNames(), QStringList({ "IDdev" }));
     }
@@ -150,10 +155,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QString sixty = QStringLiteral("Zażółć gęślą jaźń; \"cudzysłów\" 'apostrof' Съешь же ещё этих");
+        QString sixty
+            = QStringLiteral("Zażółć gęślą jaźń; \"cudzysłów\" 'apostrof' Съешь же ещё этих");
         sixty = sixty.leftJustified(60, QLatin1Char('x'));
         QTest::newRow("60 characters, Polish, Cyrillic, quotes") << sixty << sixty.left(50);
-        QTest::newRow("exactly 50") << QString(50, QLatin1Char('a')) << QString(50, QLatin1Char('a'));
+        QTest::newRow("exactly 50")
+            << QString(50, QLatin1Char('a')) << QString(50, QLatin1Char('a'));
         QTest::newRow("empty") << QString() << QString();
     }
 
@@ -169,7 +176,8 @@ private slots:
         ds.post();
         QCOMPARE(ds.fieldValue(QStringLiteral("NAZWA_LONG")).toString(), stored);
         QSqlQuery q(m_peer->connection());
-        QVERIFY(q.exec(QStringLiteral("select NAZWA_LONG from OBIEKTY where IDOB = 1")) && q.next());
+        QVERIFY(
+            q.exec(QStringLiteral("select NAZWA_LONG from OBIEKTY where IDOB = 1")) && q.next());
         QCOMPARE(q.value(0).toString(), stored);
     }
 
@@ -238,8 +246,12 @@ private slots:
     {
         QFETCH(float, celsius);
         QFETCH(double, fahrenheit);
-        m_peer->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV) values (1, 14, 1)"));
-        m_peer->exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2) values (1, current_timestamp, ?)"), { celsius });
+        m_peer->exec(
+            QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV) values (1, 14, 1)"));
+        m_peer->exec(
+            QStringLiteral(
+                "insert into WYNIKI (IDOB, DATACZAS, DANE2) values (1, current_timestamp, ?)"),
+            { celsius });
         DataSet& ds = m_store->FDQWyniki;
         ds.setStatement(MeasurementStore::ResultsStatement);
         ds.setParam(0, 1);

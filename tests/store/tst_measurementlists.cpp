@@ -2,6 +2,7 @@
 // alternation, single marks, marking by date, renaming and the two deletions.
 #include "store/DisplayFormat.h"
 #include "store/MeasurementLists.h"
+#include "support/PeerQuery.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -17,23 +18,26 @@ class TstMeasurementLists : public QObject {
 
     int peerInt(const QString& sql, const QVariantList& params = {})
     {
-        QSqlQuery q(m_peer->connection());
-        q.prepare(sql);
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        return ::peerInt(*m_peer, sql, params);
     }
 
-    // Objects B (id 1), A (id 2), C (id 3); object 1 has results at 10:00..10:04 with the given marks.
+    // Objects B (id 1), A (id 2), C (id 3); object 1 has results at 10:00..10:04 with the given
+    // marks.
     void fill(const QList<int>& marks = { 0, 0, 0, 0, 0 })
     {
-        m_peer->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) values (1, 14, 1, 'B', 0)"));
-        m_peer->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) values (2, 14, 2, 'A', 0)"));
-        m_peer->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV) values (3, 14, 3, 'C')"));
+        m_peer->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, "
+                                    "REZI2) values (1, 14, 1, 'B', 0)"));
+        m_peer->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, "
+                                    "REZI2) values (2, 14, 2, 'A', 0)"));
+        m_peer->exec(QStringLiteral(
+            "insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV) values (3, 14, 3, 'C')"));
         for (int i = 0; i < marks.size(); ++i)
-            m_peer->exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, ?, ?, ?)"),
+            m_peer->exec(
+                QStringLiteral(
+                    "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, ?, ?, ?)"),
                 { QDateTime(QDate(2024, 5, 1), QTime(10, i)), 20.0 + i, marks.at(i) });
-        m_peer->exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (2, '2024-05-02 08:00', 5, 1)"));
+        m_peer->exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (2, "
+                                    "'2024-05-02 08:00', 5, 1)"));
         m_store->openTables();
     }
 
@@ -90,20 +94,25 @@ private slots:
     {
         fill();
         m_lists->RefreshObjects(QString());
-        QCOMPARE(m_store->FDQObiekty.statement(), QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev"));
+        QCOMPARE(m_store->FDQObiekty.statement(),
+            QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev"));
         QVERIFY(m_lists->jvdbGrHobjectsUserSort(QStringLiteral("NAZWA_DEV"), false));
-        QCOMPARE(m_store->FDQObiekty.statement(), QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev order by NAZWA_DEV desc "));
-        QCOMPARE(column(m_store->FDQObiekty, QStringLiteral("NAZWA_DEV")), QStringList({ "C", "B", "A" }));
+        QCOMPARE(m_store->FDQObiekty.statement(),
+            QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev order by NAZWA_DEV desc "));
+        QCOMPARE(column(m_store->FDQObiekty, QStringLiteral("NAZWA_DEV")),
+            QStringList({ "C", "B", "A" }));
         // The mark field never sorts, and an empty clause keeps the one in force.
         QVERIFY(!m_lists->jvdbGrHobjectsUserSort(QStringLiteral("REZI2"), true));
         m_lists->RefreshObjects(QString());
         QCOMPARE(m_lists->LastSortString[0], QStringLiteral("NAZWA_DEV desc "));
-        QCOMPARE(column(m_store->FDQObiekty, QStringLiteral("NAZWA_DEV")), QStringList({ "C", "B", "A" }));
+        QCOMPARE(column(m_store->FDQObiekty, QStringLiteral("NAZWA_DEV")),
+            QStringList({ "C", "B", "A" }));
 
         // The result list follows the current object and keeps its own sort.
         m_store->FDQObiekty.setCurrentRow(1); // B, id 1
         QVERIFY(m_lists->jvdbWynikiUserSort(QStringLiteral("DATACZAS"), false));
-        QCOMPARE(m_store->FDQWyniki.statement(), QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by DATACZAS desc "));
+        QCOMPARE(m_store->FDQWyniki.statement(),
+            QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by DATACZAS desc "));
         QCOMPARE(m_store->FDQWyniki.fieldValue(QStringLiteral("DANE2")).toDouble(), 24.0);
         m_store->FDQObiekty.setCurrentRow(2); // A, id 2
         QCOMPARE(m_store->FDQWyniki.rowCount(), 1);
@@ -134,7 +143,8 @@ private slots:
         m_lists->JvDBUGTempObjectsTitleBtnClick(0); // SELE 0: all marked
         QVERIFY(m_lists->FlSelect_OT);
         QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY where REZI2 = 1")), 3);
-        QCOMPARE(column(m_store->FDQObiekty, QStringLiteral("REZI2")), QStringList({ "1", "1", "1" }));
+        QCOMPARE(
+            column(m_store->FDQObiekty, QStringLiteral("REZI2")), QStringList({ "1", "1", "1" }));
         m_lists->JvDBUGTempObjectsTitleBtnClick(0); // SELE 1: all cleared
         QVERIFY(!m_lists->FlSelect_OT);
         QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY where REZI2 = 0")), 3);
@@ -161,7 +171,8 @@ private slots:
         DataSet& results = m_store->FDQWyniki;
         results.setCurrentRow(3);
         m_lists->toggleResultMark();
-        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1 and REZI1 = 1")), 1);
+        QCOMPARE(
+            peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1 and REZI1 = 1")), 1);
         QCOMPARE(results.currentRow(), 3);
         QCOMPARE(results.fieldValue(QStringLiteral("REZI1")).toInt(), 1);
     }
@@ -170,9 +181,11 @@ private slots:
     {
         QTest::addColumn<QList<int>>("marks");
         QTest::addColumn<QStringList>("left"); // DANE2 of the rows that stay
-        QTest::newRow("none marked") << QList<int> { 0, 0, 0, 0, 0 } << QStringList { "20", "21", "22", "23", "24" };
+        QTest::newRow("none marked")
+            << QList<int> { 0, 0, 0, 0, 0 } << QStringList { "20", "21", "22", "23", "24" };
         QTest::newRow("consecutive") << QList<int> { 0, 1, 1, 1, 0 } << QStringList { "20", "24" };
-        QTest::newRow("first and last") << QList<int> { 1, 0, 0, 0, 1 } << QStringList { "21", "22", "23" };
+        QTest::newRow("first and last")
+            << QList<int> { 1, 0, 0, 0, 1 } << QStringList { "21", "22", "23" };
         QTest::newRow("all") << QList<int> { 1, 1, 1, 1, 1 } << QStringList {};
     }
 
@@ -186,7 +199,8 @@ private slots:
         m_store->FDQObiekty.setCurrentRow(1); // B
         m_lists->deleteMarkedResults();
         QCOMPARE(column(m_store->FDQWyniki, QStringLiteral("DANE2")), left);
-        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1")), int(left.size()));
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1")),
+            int(left.size()));
         // A marked result of another object stays.
         QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 2")), 1);
     }
@@ -194,16 +208,19 @@ private slots:
     void deleteObjectMovesToNeighbour()
     {
         fill();
-        m_lists->RefreshObjects(MeasurementLists::sortClause(QStringLiteral("NAZWA_DEV"), true)); // A, B, C
+        m_lists->RefreshObjects(
+            MeasurementLists::sortClause(QStringLiteral("NAZWA_DEV"), true)); // A, B, C
         m_store->FDQObiekty.setCurrentRow(1); // B with five results
         m_lists->deleteCurrentObject();
         QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY where IDOB = 1")), 0);
         QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1")), 0);
-        QCOMPARE(m_store->FDQObiekty.fieldValue(QStringLiteral("NAZWA_DEV")).toString(), QStringLiteral("C"));
+        QCOMPARE(m_store->FDQObiekty.fieldValue(QStringLiteral("NAZWA_DEV")).toString(),
+            QStringLiteral("C"));
         QVERIFY(m_store->FDQWyniki.isEmpty());
         // The last one: the previous becomes current and the result list follows it.
         m_lists->deleteCurrentObject();
-        QCOMPARE(m_store->FDQObiekty.fieldValue(QStringLiteral("NAZWA_DEV")).toString(), QStringLiteral("A"));
+        QCOMPARE(m_store->FDQObiekty.fieldValue(QStringLiteral("NAZWA_DEV")).toString(),
+            QStringLiteral("A"));
         QCOMPARE(m_store->FDQWyniki.rowCount(), 1);
     }
 
@@ -262,7 +279,8 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(formatTenths(value, QStringLiteral("°C"), QLocale::c()), text);
-        QCOMPARE(formatTenths(value, QStringLiteral("°C"), QLocale(QLocale::Polish)), QString(text).replace(QLatin1Char('.'), QLatin1Char(',')));
+        QCOMPARE(formatTenths(value, QStringLiteral("°C"), QLocale(QLocale::Polish)),
+            QString(text).replace(QLatin1Char('.'), QLatin1Char(',')));
     }
 };
 

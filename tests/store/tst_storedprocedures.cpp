@@ -1,6 +1,7 @@
 // The database's procedures as the import and the lists rely on them, checked from a second
 // connection right after each call, so that an uncommitted change shows up as a failure.
 #include "store/MeasurementStore.h"
+#include "support/PeerQuery.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -15,13 +16,7 @@ class TstStoredProcedures : public QObject {
 
     QVariant peerValue(const QString& sql, const QVariantList& params = {})
     {
-        QSqlQuery q(m_peer->connection());
-        q.prepare(sql);
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
-        if (!q.exec() || !q.next())
-            return {};
-        return q.value(0);
+        return ::peerValue(*m_peer, sql, params);
     }
 
     int addObject(int number, const QString& name)
@@ -72,7 +67,9 @@ private slots:
 
     void freshDatabaseHasDeviceAndConfiguration()
     {
-        QCOMPARE(peerValue(QStringLiteral("select count(*) from VKDDEVICES where IDDEV = 14")).toInt(), 1);
+        QCOMPARE(
+            peerValue(QStringLiteral("select count(*) from VKDDEVICES where IDDEV = 14")).toInt(),
+            1);
         QCOMPARE(peerValue(QStringLiteral("select LANG from KONFIGURACJA")).toInt(), 0);
         QCOMPARE(peerValue(QStringLiteral("select count(*) from KONFIGURACJA")).toInt(), 1);
     }
@@ -83,7 +80,8 @@ private slots:
             QStringList({ "IDDEV", "IDO_INDEV", "NAZWA_DEV", "NAZWA_LONG", "OPIS", "REZI1" }));
         QCOMPARE(m_store->FDSP_AddObiektTemp.outputNames(), QStringList({ "IDOBJ" }));
         QCOMPARE(m_store->FDSP_AddWynik.inputNames(),
-            QStringList({ "IDOB", "DATACZAS", "DANE1", "DANE2", "DANE3", "DANE4", "REZI1", "REZC" }));
+            QStringList(
+                { "IDOB", "DATACZAS", "DANE1", "DANE2", "DANE3", "DANE4", "REZI1", "REZC" }));
         QCOMPARE(m_store->FDSP_SelectObj.inputNames(), QStringList({ "IDDX", "SELE" }));
         QCOMPARE(m_store->FDSP_SelectWyn.inputNames(), QStringList({ "IDDX", "SELE" }));
         QCOMPARE(m_store->FDSP_Markdate.inputNames(), QStringList({ "DATA_OD", "DATA_DO" }));
@@ -93,15 +91,21 @@ private slots:
     {
         int idob = addObject(13, QStringLiteral("Chłodnia 1"));
         QVERIFY(idob > 0);
-        QCOMPARE(peerValue(QStringLiteral("select NAZWA_DEV from OBIEKTY where IDOB = ?"), { idob }).toString(),
+        QCOMPARE(peerValue(QStringLiteral("select NAZWA_DEV from OBIEKTY where IDOB = ?"), { idob })
+                     .toString(),
             QStringLiteral("Chłodnia 1"));
-        QCOMPARE(peerValue(QStringLiteral("select REZI2 from OBIEKTY where IDOB = ?"), { idob }).toInt(), 0);
-        QCOMPARE(peerValue(QStringLiteral("select IDDEV from OBIEKTY where IDOB = ?"), { idob }).toInt(), 14);
+        QCOMPARE(
+            peerValue(QStringLiteral("select REZI2 from OBIEKTY where IDOB = ?"), { idob }).toInt(),
+            0);
+        QCOMPARE(
+            peerValue(QStringLiteral("select IDDEV from OBIEKTY where IDOB = ?"), { idob }).toInt(),
+            14);
 
         QDateTime when(QDate(2024, 3, 5), QTime(14, 30));
         addResult(idob, when, -20.1, 0x123456);
         QSqlQuery q(m_peer->connection());
-        QVERIFY(q.exec(QStringLiteral("select IDOB, DATACZAS, DANE1, DANE2, DANE3, DANE4, REZI1, REZC from WYNIKI")));
+        QVERIFY(q.exec(QStringLiteral(
+            "select IDOB, DATACZAS, DANE1, DANE2, DANE3, DANE4, REZI1, REZC from WYNIKI")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), idob);
         QCOMPARE(q.value(1).toDateTime(), when);
@@ -118,7 +122,9 @@ private slots:
         int idob = addObject(3, QStringLiteral("Probe A"));
         QDateTime when(QDate(2024, 1, 1), QTime(0, 0));
         addResult(idob, when, 4.5);
-        m_peer->exec(QStringLiteral("update OBIEKTY set NAZWA_LONG = 'Мой склад', REZI2 = 1, OPIS = 'x' where IDOB = ?"), { idob });
+        m_peer->exec(QStringLiteral("update OBIEKTY set NAZWA_LONG = 'Мой склад', REZI2 = 1, OPIS "
+                                    "= 'x' where IDOB = ?"),
+            { idob });
         m_peer->exec(QStringLiteral("update WYNIKI set REZI1 = 1"));
 
         QCOMPARE(addObject(3, QStringLiteral("Probe A2")), idob);
@@ -126,10 +132,13 @@ private slots:
 
         QCOMPARE(peerValue(QStringLiteral("select count(*) from OBIEKTY")).toInt(), 1);
         QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI")).toInt(), 1);
-        QCOMPARE(peerValue(QStringLiteral("select NAZWA_LONG from OBIEKTY")).toString(), QStringLiteral("Мой склад"));
-        QCOMPARE(peerValue(QStringLiteral("select OPIS from OBIEKTY")).toString(), QStringLiteral("x"));
+        QCOMPARE(peerValue(QStringLiteral("select NAZWA_LONG from OBIEKTY")).toString(),
+            QStringLiteral("Мой склад"));
+        QCOMPARE(
+            peerValue(QStringLiteral("select OPIS from OBIEKTY")).toString(), QStringLiteral("x"));
         QCOMPARE(peerValue(QStringLiteral("select REZI2 from OBIEKTY")).toInt(), 1);
-        QCOMPARE(peerValue(QStringLiteral("select NAZWA_DEV from OBIEKTY")).toString(), QStringLiteral("Probe A2"));
+        QCOMPARE(peerValue(QStringLiteral("select NAZWA_DEV from OBIEKTY")).toString(),
+            QStringLiteral("Probe A2"));
         QCOMPARE(peerValue(QStringLiteral("select REZI1 from WYNIKI")).toInt(), 1);
 
         // Another logger object number is another object.
@@ -139,7 +148,8 @@ private slots:
     void longObjectNameFromLoggerIsCut()
     {
         int idob = addObject(1, QString(25, QLatin1Char('N')));
-        QCOMPARE(peerValue(QStringLiteral("select NAZWA_DEV from OBIEKTY where IDOB = ?"), { idob }).toString(),
+        QCOMPARE(peerValue(QStringLiteral("select NAZWA_DEV from OBIEKTY where IDOB = ?"), { idob })
+                     .toString(),
             QString(20, QLatin1Char('N')));
     }
 
@@ -157,7 +167,8 @@ private slots:
         QFETCH(int, mark);
         int a = addObject(1, QStringLiteral("A"));
         int b = addObject(2, QStringLiteral("B"));
-        m_peer->exec(QStringLiteral("update OBIEKTY set REZI2 = ? where IDOB = ?"), { 1 - mark, a });
+        m_peer->exec(
+            QStringLiteral("update OBIEKTY set REZI2 = ? where IDOB = ?"), { 1 - mark, a });
         addResult(a, QDateTime(QDate(2024, 1, 1), QTime(1, 0)), 1.0);
         addResult(a, QDateTime(QDate(2024, 1, 1), QTime(2, 0)), 2.0);
         addResult(b, QDateTime(QDate(2024, 1, 1), QTime(3, 0)), 3.0);
@@ -165,14 +176,21 @@ private slots:
         m_store->FDSP_SelectObj.setParam(0, ThulDeviceId);
         m_store->FDSP_SelectObj.setParam(1, sele);
         m_store->FDSP_SelectObj.execute();
-        QCOMPARE(peerValue(QStringLiteral("select count(*) from OBIEKTY where REZI2 = ?"), { mark }).toInt(), 2);
+        QCOMPARE(peerValue(QStringLiteral("select count(*) from OBIEKTY where REZI2 = ?"), { mark })
+                     .toInt(),
+            2);
 
         m_store->FDSP_SelectWyn.setParam(0, a);
         m_store->FDSP_SelectWyn.setParam(1, sele);
         m_store->FDSP_SelectWyn.execute();
-        QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI where IDOB = ? and REZI1 = ?"), { a, mark }).toInt(), 2);
+        QCOMPARE(
+            peerValue(QStringLiteral("select count(*) from WYNIKI where IDOB = ? and REZI1 = ?"),
+                { a, mark })
+                .toInt(),
+            2);
         // Other objects' results are not touched.
-        QCOMPARE(peerValue(QStringLiteral("select REZI1 from WYNIKI where IDOB = ?"), { b }).toInt(), 0);
+        QCOMPARE(
+            peerValue(QStringLiteral("select REZI1 from WYNIKI where IDOB = ?"), { b }).toInt(), 0);
     }
 
     void markResultsOfNoObjectTouchesNothing()
@@ -182,7 +200,8 @@ private slots:
         m_store->FDSP_SelectWyn.setParam(0, 0);
         m_store->FDSP_SelectWyn.setParam(1, 0);
         m_store->FDSP_SelectWyn.execute();
-        QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI where REZI1 <> 0")).toInt(), 0);
+        QCOMPARE(
+            peerValue(QStringLiteral("select count(*) from WYNIKI where REZI1 <> 0")).toInt(), 0);
     }
 
     void markByDates_data()
@@ -218,16 +237,50 @@ private slots:
         m_store->FDSP_Markdate.setParam(1, to.addDays(1));
         m_store->FDSP_Markdate.execute();
 
-        QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI where IDOB = ? and REZI1 = 1"), { a }).toInt(), marked);
-        QCOMPARE(peerValue(QStringLiteral("select REZI1 from WYNIKI where IDOB = ?"), { b }).toInt(), 1);
-        QCOMPARE(peerValue(QStringLiteral("select REZI2 from OBIEKTY where IDOB = ?"), { a }).toInt(), marked > 0 ? 1 : 0);
-        QCOMPARE(peerValue(QStringLiteral("select REZI2 from OBIEKTY where IDOB = ?"), { b }).toInt(), 0);
+        QCOMPARE(
+            peerValue(
+                QStringLiteral("select count(*) from WYNIKI where IDOB = ? and REZI1 = 1"), { a })
+                .toInt(),
+            marked);
+        QCOMPARE(
+            peerValue(QStringLiteral("select REZI1 from WYNIKI where IDOB = ?"), { b }).toInt(), 1);
+        QCOMPARE(
+            peerValue(QStringLiteral("select REZI2 from OBIEKTY where IDOB = ?"), { a }).toInt(),
+            marked > 0 ? 1 : 0);
+        QCOMPARE(
+            peerValue(QStringLiteral("select REZI2 from OBIEKTY where IDOB = ?"), { b }).toInt(),
+            0);
+    }
+
+    void batchCommitsTogetherAndKeepsAllButTheFailingStatement()
+    {
+        int idob = addObject(1, QStringLiteral("A"));
+        {
+            Database::Batch batch(m_store->FDConnection1);
+            addResult(idob, QDateTime(QDate(2024, 1, 1), QTime(1, 0)), 1.0);
+            QVERIFY_THROWS_EXCEPTION(
+                DatabaseError, addResult(999, QDateTime(QDate(2024, 1, 1), QTime(2, 0)), 2.0));
+            addResult(idob, QDateTime(QDate(2024, 1, 1), QTime(3, 0)), 3.0);
+            // Nothing is visible to others before the commit.
+            QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI")).toInt(), 0);
+            batch.commit();
+        }
+        QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI")).toInt(), 2);
+        {
+            Database::Batch dropped(m_store->FDConnection1);
+            addResult(idob, QDateTime(QDate(2024, 1, 1), QTime(4, 0)), 4.0);
+        }
+        QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI")).toInt(), 2);
+        // Afterwards every statement commits on its own again.
+        addResult(idob, QDateTime(QDate(2024, 1, 1), QTime(5, 0)), 5.0);
+        QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI")).toInt(), 3);
     }
 
     void failingCallRaisesAndChangesNothing()
     {
         // An object that does not exist: the foreign key refuses the result.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, addResult(999, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1.0));
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError, addResult(999, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1.0));
         QCOMPARE(peerValue(QStringLiteral("select count(*) from WYNIKI")).toInt(), 0);
         // The connection is still usable afterwards.
         QVERIFY(addObject(1, QStringLiteral("A")) > 0);
