@@ -62,7 +62,9 @@ TMainUniTHULForm::TMainUniTHULForm(
         programPath.isEmpty() ? QCoreApplication::applicationDirPath() : programPath);
     buildWindow();
     // After the grids have their models: the client records the English texts of everything.
-    new TranslationClient(this, LangManEngine1);
+    m_translation = new TranslationClient(this, LangManEngine1);
+    addTextSlots(*m_translation);
+    setProperty("dlgSaveExport.filter", MeasurementExports::DataExportFilter);
 
     // The grids and their data sets share one current row.
     for (auto [view, ds] : { std::pair { JvDBUGTempObjects, &m_store->FDQObiekty },
@@ -170,6 +172,8 @@ void TMainUniTHULForm::FormShow()
         m_exports = std::make_unique<MeasurementExports>(
             *m_report, *m_store, *m_saveChooser, *m_exportView, [this](int i) { return phrase(i); },
             [this] { return IsExcelExport; }, [this] { return IsOpenOffExport; });
+        if (!m_dataExportFilter.isEmpty())
+            m_exports->dlgSaveExport.filter = m_dataExportFilter;
     }
     if (m_windows.WykresForm)
         m_windows.WykresForm->setReport(&m_report->frxReport1, ProgramPath);
@@ -284,6 +288,19 @@ void TMainUniTHULForm::actChartExecute()
 {
     if (m_windows.WykresForm)
         m_windows.WykresForm->openFor(*m_store, RGjednostkaTIndex(), phrase(5));
+}
+
+void TMainUniTHULForm::addTextSlots(TranslationClient& client)
+{
+    // The file types of "Export data" follow the language; the product names stay.
+    client.addTextSlot(QStringLiteral("dlgSaveExport.filter"), MeasurementExports::DataExportFilter,
+        [this](const QString& filter) {
+            m_dataExportFilter = filter;
+            // Kept readable on the window too, beside the widgets' texts.
+            setProperty("dlgSaveExport.filter", filter);
+            if (m_exports)
+                m_exports->dlgSaveExport.filter = filter;
+        });
 }
 
 void TMainUniTHULForm::btnExportPDFClick()

@@ -100,6 +100,9 @@ public:
     // The report engine instance and the measurement report; exists from start-up on.
     MeasurementReport* report() const { return m_report.get(); }
 
+    // Texts of the window that are no widget property, for a translation client.
+    void addTextSlots(class TranslationClient& client);
+
     // "Export to PDF" and "Export data".
     void btnExportPDFClick();
     void btnExportXLSClick();
@@ -196,6 +199,8 @@ private:
     std::unique_ptr<FileDialogChooser> m_saveChooser;
     std::unique_ptr<InfoFormExportView> m_exportView;
     std::unique_ptr<MeasurementExports> m_exports;
+    class TranslationClient* m_translation = nullptr;
+    QString m_dataExportFilter;
     bool m_importRunning = false;
     std::unique_ptr<class CursorBusyIndicator> m_busy;
     DataSetModel* m_objectsModel = nullptr;

@@ -66,6 +66,7 @@ void TestShippedLanguages::initTestCase()
         m_clients.insert(w->objectName(), new TranslationClient(w, m_engine));
     }
     addChartTextSlots(*m_clients.value(m_windows->WykresForm.objectName()), m_windows->WykresForm);
+    main.addTextSlots(*m_clients.value(main.objectName()));
     m_engine.loadLanguages(m_dir.path());
     QCOMPARE(m_engine.count(), 7);
 }

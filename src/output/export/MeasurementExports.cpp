@@ -61,8 +61,7 @@ MeasurementExports::MeasurementExports(MeasurementReport& report, MeasurementSto
     dlgSavePDF.name = QStringLiteral("dlgSavePDF");
     dlgSavePDF.filter = QStringLiteral("Acrobat Reader|*.pdf");
     dlgSaveExport.name = QStringLiteral("dlgSaveExport");
-    dlgSaveExport.filter
-        = QStringLiteral("Microsoft Excel|*.xls|Open Office Calc|*.ods|Text file|*.txt");
+    dlgSaveExport.filter = DataExportFilter;
 }
 
 ExportFormat MeasurementExports::dataFormat(int filterIndex)

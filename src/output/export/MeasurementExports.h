@@ -57,6 +57,10 @@ public:
         ExportView& view, std::function<QString(int)> phrase, std::function<bool()> isExcelExport,
         std::function<bool()> isOpenOffExport);
 
+    // The file types of dlgSaveExport in English.
+    static inline const QString DataExportFilter
+        = QStringLiteral("Microsoft Excel|*.xls|Open Office Calc|*.ods|Text file|*.txt");
+
     SaveDialog dlgSavePDF;
     SaveDialog dlgSaveExport;
 
