@@ -7,6 +7,7 @@
 #include "output/MeasurementReport.h"
 #include "output/export/MeasurementExports.h"
 #include "store/MeasurementStore.h"
+#include "support/ReportData.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -106,29 +107,16 @@ class TstMeasurementExports : public QObject {
     int addObject(const QString& dev, const QVariant& longName, int marked, int order = 0)
     {
         int id = m_nextObject++;
-        m_store->FDConnection1.exec(
-            QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, "
-                           "NAZWA_DEV, NAZWA_LONG, REZI1, REZI2) values (?, 14, ?, ?, ?, ?, ?)"),
-            { id, id, dev, longName, order, marked });
+        ReportData::insertObject(m_store->FDConnection1, id, dev, longName, marked, order);
         return id;
     }
 
     void addResults(int object, const QVector<double>& celsius, int marked = 1)
     {
-        QSqlDatabase c = m_store->FDConnection1.connection();
-        QVERIFY(c.transaction());
-        QSqlQuery q(c);
-        q.prepare(QStringLiteral(
-            "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (?, ?, ?, ?)"));
-        const QDateTime start(QDate(2023, 7, 5), QTime(14, 3));
-        for (int i = 0; i < celsius.size(); ++i) {
-            q.bindValue(0, object);
-            q.bindValue(1, start.addSecs(600 * i));
-            q.bindValue(2, celsius[i]);
-            q.bindValue(3, marked);
-            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        }
-        QVERIFY(c.commit());
+        QString error;
+        QVERIFY2(ReportData::insertResults(m_store->FDConnection1, object, celsius, marked,
+                     QDateTime(QDate(2023, 7, 5), QTime(14, 3)), &error),
+            qPrintable(error));
     }
 
     // Two marked objects with marked results, one marked object without, one unmarked.
@@ -167,9 +155,7 @@ private slots:
         m_store->openTables();
         m_program = std::make_unique<QTemporaryDir>();
         m_out = std::make_unique<QTemporaryDir>();
-        QDir installed(InstalledFolder);
-        for (const QString& f : installed.entryList({ QStringLiteral("MervTHUL*") }, QDir::Files))
-            QVERIFY(QFile::copy(installed.filePath(f), m_program->filePath(f)));
+        QVERIFY(ReportData::copyInstalledTemplates(InstalledFolder, m_program->path()));
         m_language = 0;
         m_scale = 0;
         m_excel = m_calc = true;

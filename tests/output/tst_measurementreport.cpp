@@ -6,6 +6,7 @@
 #include "output/MeasurementReport.h"
 #include "output/report/ReportPainter.h"
 #include "store/MeasurementStore.h"
+#include "support/ReportData.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -68,29 +69,17 @@ class TstMeasurementReport : public QObject {
     int addObject(const QString& dev, const QVariant& longName, int marked, int order = 0)
     {
         int id = m_nextObject++;
-        m_store->FDConnection1.exec(
-            QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, "
-                           "NAZWA_DEV, NAZWA_LONG, REZI1, REZI2) values (?, 14, ?, ?, ?, ?, ?)"),
-            { id, id, dev, longName, order, marked });
+        ReportData::insertObject(m_store->FDConnection1, id, dev, longName, marked, order);
         return id;
     }
 
     void addResults(int object, const QVector<double>& celsius, int marked = 1,
         QDateTime start = QDateTime(QDate(2023, 7, 5), QTime(14, 3)))
     {
-        QSqlDatabase c = m_store->FDConnection1.connection();
-        QVERIFY(c.transaction());
-        QSqlQuery q(c);
-        q.prepare(QStringLiteral(
-            "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (?, ?, ?, ?)"));
-        for (int i = 0; i < celsius.size(); ++i) {
-            q.bindValue(0, object);
-            q.bindValue(1, start.addSecs(600 * i));
-            q.bindValue(2, celsius[i]);
-            q.bindValue(3, marked);
-            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        }
-        QVERIFY(c.commit());
+        QString error;
+        QVERIFY2(ReportData::insertResults(
+                     m_store->FDConnection1, object, celsius, marked, start, &error),
+            qPrintable(error));
     }
 
     PreparedReport run()
@@ -116,9 +105,7 @@ private slots:
         m_store->openTables();
         // The program folder: the installed templates and logo, copied so a test may remove one.
         m_program = std::make_unique<QTemporaryDir>();
-        QDir installed(InstalledFolder);
-        for (const QString& f : installed.entryList({ QStringLiteral("MervTHUL*") }, QDir::Files))
-            QVERIFY(QFile::copy(installed.filePath(f), m_program->filePath(f)));
+        QVERIFY(ReportData::copyInstalledTemplates(InstalledFolder, m_program->path()));
         m_language = 2;
         m_scale = 0;
         m_nextObject = 1;

@@ -81,24 +81,25 @@ void writeParagraph(QXmlStreamWriter& w, const QString& text)
     w.writeEndElement();
 }
 
-void writeEmptyCells(QXmlStreamWriter& w, int count)
+// count cells of one kind ("table-cell" empty, "covered-table-cell" under a span) in a row.
+void writeRepeated(QXmlStreamWriter& w, const QString& element, int count)
 {
     if (count <= 0)
         return;
-    w.writeEmptyElement(TableNs, QStringLiteral("table-cell"));
+    w.writeEmptyElement(TableNs, element);
     if (count > 1)
         w.writeAttribute(
             TableNs, QStringLiteral("number-columns-repeated"), QString::number(count));
 }
 
+void writeEmptyCells(QXmlStreamWriter& w, int count)
+{
+    writeRepeated(w, QStringLiteral("table-cell"), count);
+}
+
 void writeCovered(QXmlStreamWriter& w, int count)
 {
-    if (count <= 0)
-        return;
-    w.writeEmptyElement(TableNs, QStringLiteral("covered-table-cell"));
-    if (count > 1)
-        w.writeAttribute(
-            TableNs, QStringLiteral("number-columns-repeated"), QString::number(count));
+    writeRepeated(w, QStringLiteral("covered-table-cell"), count);
 }
 
 void writeRow(QXmlStreamWriter& w, const GridRow& row, const QHash<QString, QString>& cellStyles)
