@@ -76,6 +76,7 @@ FT_STATUS CombinedD2xx::getDeviceInfoList(ftdiDeviceNode* list, quint32* numDevs
 
 FT_STATUS CombinedD2xx::openEx(const char* arg, quint32 flags, FT_HANDLE* handle)
 {
+    m_openFailure = {};
     if (!arg || !handle)
         return FT_INVALID_PARAMETER;
     // The back-end that listed the serial number last time; every back-end in order when it
@@ -99,6 +100,8 @@ FT_STATUS CombinedD2xx::openEx(const char* arg, quint32 flags, FT_HANDLE* handle
         }
         if (s != FT_DEVICE_NOT_FOUND)
             status = s; // keep the more telling failure
+        if (m_openFailure.refusal == OpenRefusal::None)
+            m_openFailure = backEnd->lastOpenFailure();
     }
     return status;
 }

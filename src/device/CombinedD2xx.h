@@ -39,6 +39,7 @@ public:
         FT_HANDLE handle, void* buffer, quint32 bytesToRead, quint32* bytesRead) override;
     FT_STATUS getQueueStatus(FT_HANDLE handle, quint32* bytesWaiting) override;
     FT_STATUS purge(FT_HANDLE handle, quint32 mask) override;
+    OpenFailure lastOpenFailure() const override { return m_openFailure; }
 
 private:
     struct Route {
@@ -56,6 +57,7 @@ private:
     std::vector<Listed> m_snapshot;
     QHash<FT_HANDLE, Route> m_routes;
     FT_HANDLE m_nextHandle = 1;
+    OpenFailure m_openFailure;
 };
 
 // The back-ends of a normal run: the kernel's tty driver, and FTDI's library when it can be

@@ -10,6 +10,7 @@
 #include "device/FTDItypes.h"
 
 #include <QByteArray>
+#include <QString>
 
 using FT_STATUS = quint32;
 using FT_HANDLE = quint32;
@@ -38,6 +39,14 @@ inline constexpr quint16 FT_FLOW_NONE = 0x0000;
 inline constexpr quint16 FT_FLOW_RTS_CTS = 0x0100;
 inline constexpr quint16 FT_FLOW_DTR_DSR = 0x0200;
 inline constexpr quint16 FT_FLOW_XON_XOFF = 0x0400;
+
+// Why an open failed although the device is there: FT_STATUS has no word for "not allowed" or
+// "held by another program", and the user needs to know which it was to put it right.
+enum class OpenRefusal { None, AccessDenied, InUse };
+struct OpenFailure {
+    OpenRefusal refusal = OpenRefusal::None;
+    QString port; // the device node, e.g. /dev/ttyUSB0
+};
 
 class D2xx {
 public:
@@ -72,4 +81,8 @@ public:
         = 0;
     virtual FT_STATUS getQueueStatus(FT_HANDLE handle, quint32* bytesWaiting) = 0;
     virtual FT_STATUS purge(FT_HANDLE handle, quint32 mask) = 0;
+
+    // Set by every openEx: the refusal behind its failure, None after a success or any other
+    // failure. Back-ends that cannot tell never report one.
+    virtual OpenFailure lastOpenFailure() const { return {}; }
 };

@@ -48,12 +48,22 @@ int FindPPDevices(tftdichip& FtdiRS, PPDeviceList& ListaPPDev, QByteArray& USBPo
 QByteArray SendCommand(
     tftdichip& FtdiRS, const QByteArray& command, int expectedLength, Clock& clock)
 {
-    expectedLength = qMax(expectedLength, 0);
+    return FinishCommand(FtdiRS, StartCommand(FtdiRS, command, expectedLength, clock), clock);
+}
+
+PendingCommand StartCommand(
+    tftdichip& FtdiRS, const QByteArray& command, int expectedLength, Clock& clock)
+{
     FtdiRS.purgeQueue(fReceiveQueue);
     int written = 0;
     FtdiRS.write(command.constData(), int(command.size()), written);
+    return { qMax(expectedLength, 0), clock.nowMs() };
+}
 
-    qint64 t0 = clock.nowMs();
+QByteArray FinishCommand(tftdichip& FtdiRS, const PendingCommand& pending, Clock& clock)
+{
+    const int expectedLength = pending.expectedLength;
+    qint64 t0 = pending.sentAtMs;
     int previous = 0;
     int q = 0;
     for (;;) {

@@ -42,3 +42,14 @@ int FindPPDevices(tftdichip& FtdiRS, PPDeviceList& ListaPPDev, QByteArray& USBPo
 // any; then reads. The reply holds at most the bytes counted at the last poll.
 QByteArray SendCommand(
     tftdichip& FtdiRS, const QByteArray& command, int expectedLength, Clock& clock);
+
+// SendCommand in two halves, so that other work (storing the previous reply) can be done while
+// the reply is on its way: the first purges and writes, the second polls and reads. The wait
+// for the first byte counts from the write; the quiet period from the last new byte seen.
+struct PendingCommand {
+    int expectedLength = 0;
+    qint64 sentAtMs = 0;
+};
+PendingCommand StartCommand(
+    tftdichip& FtdiRS, const QByteArray& command, int expectedLength, Clock& clock);
+QByteArray FinishCommand(tftdichip& FtdiRS, const PendingCommand& pending, Clock& clock);

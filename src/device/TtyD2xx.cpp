@@ -1,5 +1,7 @@
 #include "device/TtyD2xx.h"
 
+#include "device/TtyReceiver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -122,8 +125,10 @@ TtyD2xx::TtyD2xx(QString sysfsRoot, QString devRoot)
 
 TtyD2xx::~TtyD2xx()
 {
-    for (const Port& p : std::as_const(m_open))
+    for (Port& p : m_open) {
+        p.receiver.reset(); // the reader stops before its descriptor goes
         ::close(p.fd);
+    }
 }
 
 std::vector<TtyD2xx::PortInfo> TtyD2xx::scanPorts() const
@@ -214,6 +219,7 @@ FT_STATUS TtyD2xx::getDeviceInfoList(ftdiDeviceNode* list, quint32* numDevs)
 
 FT_STATUS TtyD2xx::openEx(const char* arg, quint32 flags, FT_HANDLE* handle)
 {
+    m_openFailure = {};
     if (!arg || !handle || flags != FT_OPEN_BY_SERIAL_NUMBER)
         return FT_INVALID_PARAMETER;
     const QByteArray wanted(arg);
@@ -232,9 +238,26 @@ FT_STATUS TtyD2xx::openEx(const char* arg, quint32 flags, FT_HANDLE* handle)
 
     const QByteArray path = QFile::encodeName(m_devRoot + QLatin1Char('/') + ttyName);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+            return FT_DEVICE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+            return refuse(OpenRefusal::AccessDenied, path);
+        case EBUSY: // another program set TIOCEXCL
+            return refuse(OpenRefusal::InUse, path);
+        default:
+            return FT_DEVICE_NOT_OPENED;
+        }
+    }
     // Another program (or a second copy of this one) must not talk to the logger meanwhile.
+    // TIOCEXCL does not stop root, so programs that lock the port with flock are honoured too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? refuse(OpenRefusal::InUse, path) : FT_DEVICE_NOT_OPENED;
+    }
     termios tio {};
     if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &tio) != 0) {
         ::close(fd);
@@ -258,9 +281,21 @@ FT_STATUS TtyD2xx::openEx(const char* arg, quint32 flags, FT_HANDLE* handle)
     Port p;
     p.fd = fd;
     p.ttyName = ttyName;
+    p.receiver = std::make_shared<TtyReceiver>(fd);
+    if (!p.receiver->started()) {
+        p.receiver.reset();
+        ::close(fd);
+        return FT_INSUFFICIENT_RESOURCES;
+    }
     *handle = m_nextHandle++;
     m_open.insert(*handle, p);
     return FT_OK;
+}
+
+FT_STATUS TtyD2xx::refuse(OpenRefusal refusal, const QByteArray& path)
+{
+    m_openFailure = { refusal, QFile::decodeName(path) };
+    return FT_DEVICE_NOT_OPENED;
 }
 
 FT_STATUS TtyD2xx::close(FT_HANDLE handle)
@@ -268,6 +303,7 @@ FT_STATUS TtyD2xx::close(FT_HANDLE handle)
     Port* p = port(handle);
     if (!p)
         return FT_INVALID_HANDLE;
+    p->receiver.reset();
     ::ioctl(p->fd, TIOCNXCL);
     const int rc = ::close(p->fd);
     m_open.remove(handle);
@@ -281,7 +317,7 @@ FT_STATUS TtyD2xx::resetDevice(FT_HANDLE handle)
     Port* p = port(handle);
     if (!p)
         return FT_INVALID_HANDLE;
-    return ::tcflush(p->fd, TCIOFLUSH) == 0 ? FT_OK : errnoStatus();
+    return p->receiver->purge(true, true) ? FT_OK : FT_IO_ERROR;
 }
 
 template <typename Change> FT_STATUS TtyD2xx::changeTermios(FT_HANDLE handle, Change change)
@@ -453,37 +489,12 @@ FT_STATUS TtyD2xx::read(FT_HANDLE handle, void* buffer, quint32 bytesToRead, qui
         return FT_INVALID_HANDLE;
     if ((!buffer && bytesToRead > 0) || !bytesRead)
         return FT_INVALID_PARAMETER;
-    auto* bytes = static_cast<char*>(buffer);
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(p->readTimeoutMs);
-    quint32 done = 0;
-    FT_STATUS status = FT_OK;
-    while (done < bytesToRead) {
-        const ssize_t n = ::read(p->fd, bytes + done, bytesToRead - done);
-        if (n > 0) {
-            done += quint32(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            status = errnoStatus(); // EIO: the cable was pulled
-            break;
-        }
-        const int wait = msUntil(deadline);
-        if (wait == 0)
-            break;
-        pollfd pfd { p->fd, POLLIN, 0 };
-        const int ready = ::poll(&pfd, 1, wait);
-        if (ready > 0 && !(pfd.revents & POLLIN)
-            && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            status = FT_IO_ERROR;
-            break;
-        }
-        if (ready < 0 && errno != EINTR) {
-            status = FT_IO_ERROR;
-            break;
-        }
-    }
-    *bytesRead = done;
-    return status;
+    const qint64 got = p->receiver->take(static_cast<char*>(buffer), bytesToRead,
+        SteadyClock::now() + std::chrono::milliseconds(p->readTimeoutMs));
+    if (got < 0)
+        return FT_IO_ERROR; // the cable was pulled: what came before is no whole reply
+    *bytesRead = quint32(got);
+    return FT_OK;
 }
 
 FT_STATUS TtyD2xx::getQueueStatus(FT_HANDLE handle, quint32* bytesWaiting)
@@ -493,10 +504,9 @@ FT_STATUS TtyD2xx::getQueueStatus(FT_HANDLE handle, quint32* bytesWaiting)
         return FT_INVALID_HANDLE;
     if (!bytesWaiting)
         return FT_INVALID_PARAMETER;
-    int waiting = 0;
-    if (::ioctl(p->fd, FIONREAD, &waiting) != 0)
-        return errnoStatus(); // a hung-up tty (device gone) answers EIO
-    *bytesWaiting = quint32(qMax(waiting, 0));
+    if (p->receiver->hungUp())
+        return FT_IO_ERROR;
+    *bytesWaiting = p->receiver->waiting();
     return FT_OK;
 }
 
@@ -509,23 +519,11 @@ FT_STATUS TtyD2xx::purge(FT_HANDLE handle, quint32 mask)
     const bool tx = mask & FT_PURGE_TX;
     if (mask == 0 || mask > 3)
         return FT_INVALID_PARAMETER;
-    if (::tcflush(p->fd, rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH) != 0)
-        return errnoStatus();
-    if (rx) {
-        // The chip still holds what arrived within its latency window; those bytes reach the
-        // tty a few milliseconds after the flush and would otherwise start the next reply.
-        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kPurgeDrainMs);
-        char sink[256];
-        for (;;) {
-            const int wait = std::min(3, msUntil(deadline));
-            if (wait == 0)
-                break;
-            pollfd pfd { p->fd, POLLIN, 0 };
-            if (::poll(&pfd, 1, wait) <= 0 || !(pfd.revents & POLLIN))
-                break;
-            if (::read(p->fd, sink, sizeof sink) <= 0)
-                break;
-        }
-    }
+    if (!p->receiver->purge(rx, tx))
+        return FT_IO_ERROR;
+    // The chip still holds what arrived within its latency window; those bytes reach the tty a
+    // few milliseconds after the flush and would otherwise start the next reply.
+    if (rx)
+        p->receiver->discardStragglers(3, kPurgeDrainMs);
     return FT_OK;
 }

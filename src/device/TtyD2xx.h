@@ -3,12 +3,18 @@
 // D2XX over the kernel's ftdi_sio driver: FTDI devices and their USB serial numbers are found
 // in sysfs, each port is the tty node of the same name (/dev/ttyUSBn), configured with termios.
 // Both roots are parameters so that tests can point them at a fake tree and a pseudo-terminal.
+// From open to close a reader thread per port drains the kernel's tty buffer into an unbounded
+// receive queue (TtyReceiver), as FTDI's own driver does; queue status, read and purge work on
+// that queue.
 
 #include "device/D2xx.h"
 
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <vector>
+
+class TtyReceiver;
 
 class TtyD2xx final : public D2xx {
 public:
@@ -51,6 +57,7 @@ public:
         FT_HANDLE handle, void* buffer, quint32 bytesToRead, quint32* bytesRead) override;
     FT_STATUS getQueueStatus(FT_HANDLE handle, quint32* bytesWaiting) override;
     FT_STATUS purge(FT_HANDLE handle, quint32 mask) override;
+    OpenFailure lastOpenFailure() const override { return m_openFailure; }
 
 private:
     struct Port {
@@ -58,7 +65,9 @@ private:
         QString ttyName;
         quint32 readTimeoutMs = 0;
         quint32 writeTimeoutMs = 0;
+        std::shared_ptr<TtyReceiver> receiver;
     };
+    FT_STATUS refuse(OpenRefusal refusal, const QByteArray& path);
     Port* port(FT_HANDLE handle);
     // Applies change to the port's termios settings; FT_IO_ERROR when the tty refuses.
     template <typename Change> FT_STATUS changeTermios(FT_HANDLE handle, Change change);
@@ -68,4 +77,5 @@ private:
     std::vector<PortInfo> m_snapshot;
     QHash<FT_HANDLE, Port> m_open;
     FT_HANDLE m_nextHandle = 1;
+    OpenFailure m_openFailure;
 };

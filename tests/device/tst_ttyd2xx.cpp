@@ -6,6 +6,7 @@
 #include "device/DeviceProtocol.h"
 #include "device/FTDIchip.h"
 #include "device/TtyD2xx.h"
+#include "support/PtyLogger.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,14 +25,6 @@
 namespace {
 
 const QByteArray kIdentity = "PP KH240117 2.14\r";
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content + '\n');
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -71,39 +64,16 @@ class TstTtyD2xx : public QObject {
     QString sys() const { return m_dir.filePath(QStringLiteral("sys")); }
     QString dev() const { return m_dir.filePath(QStringLiteral("dev")); }
 
-    // One USB device with its interfaces; each interface gets a ttyUSBn port.
     void addUsbDevice(const QString& usbName, const QByteArray& vendor, const QByteArray& serial,
         const QByteArray& bcd, const QList<int>& ttys, bool latencyAttribute = true)
     {
-        const QString usb
-            = sys() + QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/") + usbName;
-        writeFile(usb + "/idVendor", vendor);
-        writeFile(usb + "/idProduct", "6001");
-        if (!serial.isEmpty())
-            writeFile(usb + "/serial", serial);
-        writeFile(usb + "/product", "FT232R USB UART");
-        writeFile(usb + "/bcdDevice", bcd);
-        writeFile(usb + "/bNumInterfaces", " " + QByteArray::number(ttys.size()));
-        writeFile(usb + "/busnum", "1");
-        writeFile(usb + "/devnum", "7");
-        writeFile(usb + "/speed", "12");
-        for (int i = 0; i < ttys.size(); ++i) {
-            const QString iface = usb + QStringLiteral("/%1:1.%2").arg(usbName).arg(i);
-            writeFile(iface + "/bInterfaceNumber", "0" + QByteArray::number(i));
-            const QString tty = QStringLiteral("ttyUSB%1").arg(ttys[i]);
-            const QString port = iface + "/" + tty;
-            QDir().mkpath(port);
-            if (latencyAttribute)
-                writeFile(port + "/latency_timer", "16");
-            const QString link = sys() + "/bus/usb-serial/devices/" + tty;
-            QDir().mkpath(QFileInfo(link).path());
-            QVERIFY(QFile::link(port, link));
-        }
+        QVERIFY(
+            fakesysfs::addUsbDevice(sys(), usbName, vendor, serial, bcd, ttys, latencyAttribute));
     }
 
     void openPty()
     {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         QVERIFY(m_master >= 0);
         QVERIFY(::grantpt(m_master) == 0);
         QVERIFY(::unlockpt(m_master) == 0);
@@ -304,17 +274,59 @@ private slots:
         QVERIFY(m_chip->openDeviceBySerial("PPKH0001")); // the exclusive hold went with the close
     }
 
-    void exchangeWithResponder()
+    // Replies around the kernel's 4095-byte tty buffer, with the program busy elsewhere while
+    // they arrive: every byte, in order, whatever their values.
+    void replyOfAnySize_data()
     {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expectedLength");
+        QTest::addColumn<int>("busyMs");
+        QTest::newRow("identity, length known") << 17 << 17 << 0;
+        QTest::newRow("empty list") << 1 << 0 << 0;
+        QTest::newRow("4095 while busy") << 4095 << 0 << 300;
+        QTest::newRow("4096 while busy") << 4096 << 0 << 300;
+        QTest::newRow("4097") << 4097 << 0 << 0;
+        QTest::newRow("8192 while busy") << 8192 << 0 << 300;
+        QTest::newRow("10,000 readings while busy") << 90001 << 0 << 400;
+    }
+
+    void replyOfAnySize()
+    {
+        QFETCH(int, size);
+        QFETCH(int, expectedLength);
+        QFETCH(int, busyMs);
+        QByteArray reply(size, '\0');
+        quint32 noise = 0x2545F491u + quint32(size);
+        for (char& c : reply) {
+            noise = noise * 1664525u + 1013904223u;
+            c = char(noise >> 24);
+        }
+        reply.back() = '*';
         openLogger();
-        std::thread responder([this] {
-            if (readMaster(m_master, 2) == "I\r")
-                (void)!::write(m_master, kIdentity.constData(), std::size_t(kIdentity.size()));
+        std::thread responder([this, &reply] {
+            if (readMaster(m_master, 2) != "L\r")
+                return;
+            // As fast as the pty takes it; the chip would be slower, which only helps.
+            qsizetype sent = 0;
+            QElapsedTimer timer;
+            timer.start();
+            while (sent < reply.size() && timer.elapsed() < 5000) {
+                const ssize_t n = ::write(m_master, reply.constData() + sent,
+                    std::size_t(std::min<qsizetype>(reply.size() - sent, 4096)));
+                if (n > 0)
+                    sent += n;
+                else
+                    QThread::msleep(1);
+            }
         });
         MonotonicClock clock;
-        const QByteArray reply = SendCommand(*m_chip, protocol::identityCommand(), 17, clock);
+        const PendingCommand pending
+            = StartCommand(*m_chip, protocol::objectListCommand(), expectedLength, clock);
+        QThread::msleep(ulong(busyMs));
+        const QByteArray got = FinishCommand(*m_chip, pending, clock);
         responder.join();
-        QCOMPARE(reply, kIdentity);
+        QCOMPARE(got.size(), reply.size());
+        QVERIFY(got == reply);
     }
 
     void cablePulledMidReply()
