@@ -20,6 +20,7 @@
 #include "shell/ImportWiring.h"
 #include "shell/SpreadsheetProbe.h"
 #include "store/DataSetModel.h"
+#include "store/DatabaseHome.h"
 #include "store/DisplayFormat.h"
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
@@ -180,7 +181,7 @@ void TMainUniTHULForm::FormShow()
 
     // Without its database the window still offers what needs none (language, contact).
     try {
-        m_store->openDatabase(ProgramPath + Database::FileName);
+        m_store->openDatabase(DatabaseHome::choose(m_databaseFile, ProgramPath));
         if (!m_d2xx)
             m_d2xx = createSystemD2xx();
         FtdiRS = std::make_unique<tftdichip>(*m_d2xx);

@@ -76,6 +76,8 @@ public:
     MeasurementLists& lists() { return *m_lists; }
     bool databaseReady() const { return m_databaseReady; }
     QString settingsPath() const { return m_settingsPath; }
+    // The database chosen on the command line; empty: the usual choice (DatabaseHome).
+    void setDatabaseFile(const QString& file) { m_databaseFile = file; }
 
     // Language number 0..6 of the language selected in the flags combo.
     int GetActLangNbr() const;
@@ -206,6 +208,7 @@ private:
     DataSetModel* m_objectsModel = nullptr;
     DataSetModel* m_resultsModel = nullptr;
     QString m_settingsPath;
+    QString m_databaseFile;
     SharedWindows m_windows;
     struct GridSort {
         int column = -1;

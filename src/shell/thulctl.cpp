@@ -1,8 +1,8 @@
 // thulctl: the import and the exports without a window, for scheduled use.
-//   thulctl import [--simulate]
-//   thulctl export --format pdf|xls|ods|txt --out FILE
-// Works on the database beside the program, with the language stored in it and the temperature
-// scale of the user's window settings.
+//   thulctl [--database FILE] import [--simulate]
+//   thulctl [--database FILE] export --format pdf|xls|ods|txt --out FILE
+// Works on the same database as the desktop program (DatabaseHome), with the language stored in
+// it and the temperature scale of the user's window settings.
 #include "device/Clock.h"
 #include "device/CombinedD2xx.h"
 #include "device/FTDIchip.h"
@@ -13,6 +13,7 @@
 #include "output/MeasurementReport.h"
 #include "output/export/MeasurementExports.h"
 #include "shell/FormStorage.h"
+#include "store/DatabaseHome.h"
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 #include "store/ProcedureImportStore.h"
@@ -73,15 +74,15 @@ public:
     void refreshLists() override { }
 };
 
-// The database beside the program, its device row and its stored language.
+// The user's database, its device row and its stored language.
 struct Workplace {
     QString programPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     MeasurementStore store { QStringLiteral("thulctl") };
     LanguageEngine languages;
 
-    void open()
+    void open(const QString& databaseFile)
     {
-        store.openDatabase(programPath + Database::FileName);
+        store.openDatabase(DatabaseHome::choose(databaseFile, programPath));
         store.openTables();
         languages.loadLanguages(programPath);
         int position = store.FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
@@ -141,10 +142,14 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("thulctl"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Imports a THUL logger or exports the marked measurements without a window."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Imports a THUL logger or exports the marked measurements without a window.\n\n")
+        + DatabaseHome::description());
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import or export"));
+    parser.addOption({ QStringLiteral("database"), QStringLiteral("Work on this database file."),
+        QStringLiteral("file") });
     parser.addOption({ QStringLiteral("simulate"),
         QStringLiteral("Import from the built-in simulated logger.") });
     parser.addOption({ QStringLiteral("format"),
@@ -161,7 +166,7 @@ int main(int argc, char** argv)
 
     try {
         Workplace place;
-        place.open();
+        place.open(parser.value(QStringLiteral("database")));
         if (command == QLatin1String("import"))
             return runImport(place, parser.isSet(QStringLiteral("simulate")));
         return runExport(

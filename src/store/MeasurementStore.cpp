@@ -1,5 +1,7 @@
 #include "store/MeasurementStore.h"
 
+#include "store/Schema.h"
+
 #include <cmath>
 
 double fahrenheitTenths(const QVariant& celsius)
@@ -53,8 +55,7 @@ MeasurementStore::MeasurementStore(const QString& connectionName)
 
 void MeasurementStore::openDatabase(const QString& path)
 {
-    FDConnection1.setDatabaseName(path);
-    FDConnection1.open();
+    Schema::openForUse(FDConnection1, path);
 }
 
 void MeasurementStore::openTables()

@@ -38,7 +38,7 @@ public:
 
     explicit MeasurementStore(const QString& connectionName = QStringLiteral("thul"));
 
-    // Opens the connection (Database::open) at the path given.
+    // Opens the connection at the path given, upgrading an older database (Schema::openForUse).
     void openDatabase(const QString& path);
     // Opens both tables and puts the device table on the logger family's row. Throws.
     void openTables();

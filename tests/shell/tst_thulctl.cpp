@@ -27,6 +27,8 @@ class TstThulctl : public QObject {
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(
             QStringLiteral("XDG_CONFIG_HOME"), m_place->folder() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        env.remove(QStringLiteral("THUL_DATABASE"));
         p.setProcessEnvironment(env);
         p.start(m_place->folder() + QStringLiteral("/thulctl"), args);
         if (!p.waitForFinished(timeoutMs))
@@ -35,10 +37,12 @@ class TstThulctl : public QObject {
             QString::fromUtf8(p.readAllStandardError()) };
     }
 
-    int count(const QString& sql)
+    QString dataHome() const { return m_place->folder() + QStringLiteral("/data"); }
+
+    int count(const QString& sql, const QString& file = QString())
     {
         Database db(QStringLiteral("check"));
-        db.setDatabaseName(m_place->path());
+        db.setDatabaseName(file.isEmpty() ? m_place->path() : file);
         db.open();
         QSqlQuery q(db.connection());
         return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
@@ -120,6 +124,47 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("Cannot write file")), qPrintable(r.err));
     }
 
+    void firstStartMakesTheUserDatabase()
+    {
+        // Laid out like the build tree: the shipped empty database in database/, none beside
+        // the program.
+        QDir folder(m_place->folder());
+        QVERIFY(folder.mkdir(QStringLiteral("database")));
+        QVERIFY(
+            QFile::rename(m_place->path(), folder.filePath(QStringLiteral("database/VKDBASE.fb"))));
+
+        Run r = run({ QStringLiteral("import"), QStringLiteral("--simulate") });
+        QCOMPARE(r.exitCode, 0);
+        const QString user = dataHome() + QStringLiteral("/example.mervo.Thul/VKDBASE.fb");
+        const int read = count(QStringLiteral("select count(*) from WYNIKI"), user);
+        QVERIFY(read > 1000);
+        // The second start works on the same file: the re-import adds no row.
+        r = run({ QStringLiteral("import"), QStringLiteral("--simulate") });
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from WYNIKI"), user), read);
+        QCOMPARE(count(QStringLiteral("select count(*) from WYNIKI"),
+                     folder.filePath(QStringLiteral("database/VKDBASE.fb"))),
+            0);
+
+        // --database chooses another file, which must exist.
+        const QString other = folder.filePath(QStringLiteral("other.fb"));
+        QVERIFY(QFile::copy(TestDatabase::freshDatabasePath(), other));
+        QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+        r = run({ QStringLiteral("--database"), other, QStringLiteral("import"),
+            QStringLiteral("--simulate") });
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from WYNIKI"), other), read);
+        r = run({ QStringLiteral("--database"), other + QStringLiteral(".typo"),
+            QStringLiteral("import"), QStringLiteral("--simulate") });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("other.fb.typo")), qPrintable(r.err));
+
+        r = run({ QStringLiteral("--help") });
+        QVERIFY2(r.out.contains(QStringLiteral("THUL_DATABASE"))
+                && r.out.contains(QStringLiteral("example.mervo.Thul/VKDBASE.fb")),
+            qPrintable(r.out));
+    }
+
     void withoutLoggerAndWithoutDatabase()
     {
         // No FTDI device in this machine's sysfs that starts with "PP".
@@ -127,11 +172,13 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.contains(QStringLiteral("Device not connected")));
 
+        // No portable copy and no shipped empty database to start the user's from.
         QFile::remove(m_place->path());
         r = run({ QStringLiteral("import"), QStringLiteral("--simulate") });
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("VKDBASE.fb")), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(m_place->path()));
+        QVERIFY(!QFileInfo::exists(dataHome()));
     }
 };
 

@@ -1,5 +1,5 @@
-/* Tables, keys, generators and the rows every database starts with.
-   Run by the build (isql) right after CREATE DATABASE; the application never creates tables. */
+/* Step 1: tables, keys, generators and the rows every database starts with.
+   The build runs it on a new, empty file; the application never creates a database itself. */
 
 CREATE TABLE VKDDEVICES (
   IDDEV            INTEGER NOT NULL,
@@ -84,6 +84,9 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+/* the rows below need the tables committed first */
+COMMIT;
 
 INSERT INTO VKDDEVICES (IDDEV, DEV_TYPE, NUMER_SER, REZI1, REZI2, KOMENTARZ)
   VALUES (14, 'THL', 0, 0, 0, 'THUL temperature loggers');

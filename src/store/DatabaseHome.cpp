@@ -1,0 +1,78 @@
+#include "store/DatabaseHome.h"
+
+#include "common/AppLocations.h"
+#include "store/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString ShippedName = QStringLiteral("database/") + Database::FileName;
+
+QString existing(const QString& file, const QString& where)
+{
+    QFileInfo info(file);
+    if (!info.exists())
+        throw DatabaseError(
+            QStringLiteral("The database \"%1\" (%2) does not exist.").arg(file, where));
+    return info.absoluteFilePath();
+}
+
+} // namespace
+
+QString DatabaseHome::shippedDatabase(const QString& programFolder)
+{
+    return AppLocations::resourceFolder(programFolder, ShippedName) + ShippedName;
+}
+
+QString DatabaseHome::choose(const QString& commandLineFile, const QString& programFolder)
+{
+    if (!commandLineFile.isEmpty())
+        return existing(commandLineFile, QStringLiteral("--database"));
+    const QString fromEnvironment = qEnvironmentVariable(EnvironmentVariable);
+    if (!fromEnvironment.isEmpty())
+        return existing(fromEnvironment, QString::fromLatin1(EnvironmentVariable));
+
+    const QString portable = QDir(programFolder).filePath(Database::FileName);
+    if (QFileInfo::exists(portable))
+        return QFileInfo(portable).absoluteFilePath();
+
+    const QString folder = AppLocations::userDataFolder();
+    const QString file = folder + QLatin1Char('/') + Database::FileName;
+    if (QFileInfo::exists(file))
+        return file;
+    const QString shipped = shippedDatabase(programFolder);
+    if (!QFileInfo::exists(shipped))
+        throw DatabaseError(QStringLiteral("The empty database that comes with the program is "
+                                           "missing (\"%1\"); the installation is incomplete.")
+                                .arg(shipped));
+    if (!QDir().mkpath(folder))
+        throw DatabaseError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
+    // Copied under a temporary name, so that an interrupted copy is never taken for a database.
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(shipped, part)
+        || !QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner)
+        || !QFile::rename(part, file)) {
+        QFile::remove(part);
+        throw DatabaseError(
+            QStringLiteral("Cannot create the database \"%1\" from \"%2\".").arg(file, shipped));
+    }
+    return file;
+}
+
+QString DatabaseHome::description()
+{
+    return QStringLiteral(
+        "The measurements are kept in one database file, the first of:\n"
+        "  1. the file given with --database FILE,\n"
+        "  2. the file named by the environment variable %1,\n"
+        "  3. %2 beside the program (a portable copy),\n"
+        "  4. %3/%2, created on first start from the empty database that comes with the "
+        "program.\n"
+        "An older database is upgraded after a copy of it is kept as %2.bak-<version>.")
+        .arg(QString::fromLatin1(EnvironmentVariable), Database::FileName,
+            AppLocations::userDataFolder());
+}
