@@ -238,7 +238,8 @@ private slots:
         QTemporaryDir empty;
         auto w = startWindow(empty.path());
         QTRY_COMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.first().contains(empty.path() + QStringLiteral("/VKDBASE.fb")),
+        // Neither a portable database nor the shipped empty one to start the user's from.
+        QVERIFY2(m_errors.first().contains(empty.path() + QStringLiteral("/database/VKDBASE.fb")),
             qPrintable(m_errors.first()));
         QVERIFY(!w->databaseReady());
         for (QWidget* c : w->dataControls())
@@ -252,6 +253,32 @@ private slots:
         QCOMPARE(m_errors.size(), 1);
         QCOMPARE(
             QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void databaseOfTheUserOrOfTheCommandLine()
+    {
+        // The program's folder as the build lays it out: the shipped empty database, no
+        // portable copy.
+        QTemporaryDir program;
+        QVERIFY(QDir(program.path()).mkdir(QStringLiteral("database")));
+        QVERIFY(
+            QFile::copy(m_file->path(), program.filePath(QStringLiteral("database/VKDBASE.fb"))));
+        QTemporaryDir data;
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        auto restore = qScopeGuard([&before] { qputenv("XDG_DATA_HOME", before); });
+        {
+            auto w = startWindow(program.path());
+            QTRY_VERIFY(w->databaseReady());
+            QCOMPARE(w->store().FDConnection1.databaseName(),
+                data.path() + QStringLiteral("/example.mervo.Thul/VKDBASE.fb"));
+        }
+        auto w = std::make_unique<TMainUniTHULForm>(program.path(), m_settings);
+        w->setDatabaseFile(m_file->path());
+        w->show();
+        QTRY_VERIFY(w->databaseReady());
+        QCOMPARE(w->store().FDConnection1.databaseName(), m_file->path());
+        QVERIFY(m_errors.isEmpty());
     }
 
     void languageChangeKeepsHeaderLabelsInFront()
