@@ -74,6 +74,19 @@ private slots:
 
     void cleanup() { m_place.reset(); }
 
+    void loadsNoWidgetLibrary()
+    {
+        // A headless machine needs no GUI stack: neither directly nor through another library.
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), { QStringLiteral(THUL_BIN_DIR "/thulctl") });
+        QVERIFY(ldd.waitForFinished(30000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY2(libraries.contains(QStringLiteral("libQt6Gui")), qPrintable(libraries));
+        for (const char* name : { "libQt6Widgets", "libQt6PrintSupport", "libQt6Charts" })
+            QVERIFY2(!libraries.contains(QLatin1String(name)), name);
+    }
+
     void usage()
     {
         Run r = run({ QStringLiteral("frobnicate") });

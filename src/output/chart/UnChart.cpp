@@ -6,7 +6,7 @@
 #include "output/chart/JpegExport.h"
 #include "output/chart/TemperatureChart.h"
 #include "output/report/ReportEngine.h"
-#include "output/report/ReportPainter.h"
+#include "output/print/ReportPrint.h"
 #include "store/MeasurementStore.h"
 
 #include <QFileDialog>

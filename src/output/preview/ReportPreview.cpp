@@ -2,7 +2,7 @@
 
 #include "output/MeasurementReport.h"
 #include "output/preview/PreviewPageView.h"
-#include "output/report/ReportPainter.h"
+#include "output/print/ReportPrint.h"
 
 #include <QAction>
 #include <QComboBox>

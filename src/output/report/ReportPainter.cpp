@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
-#include <QPrinter>
 #include <QSaveFile>
 
 namespace {
@@ -200,24 +199,4 @@ void ReportPainter::writePdf(
     if (!file.commit())
         throw ReportError(
             QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
-}
-
-void ReportPainter::print(const PreparedReport& report, QPrinter& printer, int fromPage, int toPage)
-{
-    if (report.isEmpty())
-        return;
-    int first = std::max(fromPage, 1);
-    int last = toPage <= 0 ? report.pageCount() : std::min(toPage, report.pageCount());
-    printer.setFullPage(true);
-    printer.setPageSize(QPageSize(report.pages[first - 1].size, QPageSize::Millimeter));
-    QPainter p;
-    if (!p.begin(&printer))
-        throw ReportError(QStringLiteral("Cannot print on \"%1\".").arg(printer.printerName()));
-    const double k = printer.resolution() / MmPerInch;
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            printer.newPage();
-        paintPage(p, report, i - 1, k);
-    }
-    p.end();
 }

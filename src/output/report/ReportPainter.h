@@ -5,7 +5,6 @@
 #include <QImage>
 
 class QPainter;
-class QPrinter;
 
 // Draws prepared pages in true millimetre geometry on any painter: the preview's page
 // pictures, the printer, PDF files and picture files all come from here.
@@ -33,8 +32,7 @@ struct PdfOptions {
 // file cannot be written; an existing file is then left as it was.
 void writePdf(const PreparedReport& report, const QString& path, const PdfOptions& options = {});
 
-// Prints pages fromPage..toPage (1-based, 0 = all) on a printer set up by the caller
-// (a print dialog or the default printer). Throws ReportError when printing cannot start.
-void print(const PreparedReport& report, QPrinter& printer, int fromPage = 0, int toPage = 0);
+// Printing lives with the windows (output/print/ReportPrint.h): this library stays free of Qt
+// Print Support, which brings Qt Widgets with it.
 
 }
