@@ -1,10 +1,14 @@
-// A full logger, 64 objects with 32,000 readings in all, imported into a fresh database: once paced
-// at the line rate against the real clock, to compare with the least time the link allows, and
-// once with the pacing off, to see how fast the database stores readings.
+// A full logger, 64 objects with 32,000 readings in all, imported into a fresh database: through
+// the tty back-end from a logger on a pseudo-terminal answering at the line rate (11,520 bytes/s),
+// and through the simulated back-end paced against the real clock, each compared with the least
+// time the link allows; then once with the pacing off, to see how fast the database stores
+// readings.
 #include "device/DeviceProtocol.h"
 #include "device/LoggerImport.h"
 #include "device/SimulatedD2xx.h"
+#include "device/TtyD2xx.h"
 #include "store/ProcedureImportStore.h"
+#include "support/PtyLogger.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -50,13 +54,11 @@ struct Result {
     double seconds = 0;
 };
 
-Result run(Clock& clock, const LoggerModel& model)
+Result run(Clock& clock, D2xx& usb)
 {
     TestDatabase file;
     MeasurementStore store(QStringLiteral("bench"));
     store.openDatabase(file.path());
-    SimulatedD2xx usb(clock);
-    usb.addDevice("PPKH0064", model);
     tftdichip ftdi(usb);
     SilentView view;
     ProcedureImportStore importStore(store);
@@ -83,23 +85,45 @@ int main(int argc, char** argv)
     const int perObject = 32000 / objects;
     LoggerModel model = fullLogger(objects, perObject);
 
-    // What the link itself needs: every byte at 10 bits and 115200 bit/s, the settling pause, 10 ms
-    // before each read, and 0.1 s of quiet after each reply whose length is not known beforehand.
+    // What the link itself needs: every byte at 10 bits and 115200 bit/s, the settling pause, and
+    // the exchange's own fixed waits: 10 ms before each read, the read's 5 ms timeout (it asks
+    // for 5 bytes more than are waiting), and after each reply whose length is not known
+    // beforehand the quiet period, which the 5 ms polls see end at 105 ms at the earliest.
+    // The older, looser figure leaves out the read timeout and the last poll.
     const qint64 bytes = 17 + (objects * 25 + 1) + objects * (perObject * 9 + 1);
     const int unknownLengthReplies = 1 + objects;
-    const double linkBound = bytes * 10.0 / 115200.0 + 0.100 + (1 + unknownLengthReplies) * 0.010
-        + unknownLengthReplies * 0.100;
+    const int exchanges = 1 + unknownLengthReplies;
+    const double lineTime = bytes * 10.0 / 115200.0 + 0.100;
+    const double linkBound = lineTime + exchanges * (0.010 + 0.005) + unknownLengthReplies * 0.105;
+    const double looseBound = lineTime + exchanges * 0.010 + unknownLengthReplies * 0.100;
 
     MonotonicClock realTime;
-    Result paced = run(realTime, model);
+    PtyLogger pty(model, "PPKH0064");
+    if (!pty.isValid()) {
+        fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    pty.start();
+    TtyD2xx tty(pty.sysfsRoot(), pty.devRoot());
+    Result overTty = run(realTime, tty);
+    pty.stop();
+
+    SimulatedD2xx simulated(realTime);
+    simulated.addDevice("PPKH0064", model);
+    Result paced = run(realTime, simulated);
     ManualClock noPacing;
-    Result unpaced = run(noPacing, model);
+    SimulatedD2xx instant(noPacing);
+    instant.addDevice("PPKH0064", model);
+    Result unpaced = run(noPacing, instant);
 
     printf("objects, readings:                 %d, %d\n", objects, objects * perObject);
-    printf("readings stored (paced run):       %d\n", paced.read);
-    printf("import wall time, paced:           %.2f s\n", paced.seconds);
-    printf("link-bound minimum:                %.2f s (%lld bytes)\n", linkBound, bytes);
-    printf("ratio:                             %.3f\n", paced.seconds / linkBound);
+    printf("link-bound minimum:                %.2f s (%lld bytes at 11,520 bytes/s; %.2f s "
+           "without the read timeouts and last polls)\n",
+        linkBound, bytes, looseBound);
+    printf("tty back-end, pseudo-terminal:     %.2f s, ratio %.3f (%.3f), %d readings stored\n",
+        overTty.seconds, overTty.seconds / linkBound, overTty.seconds / looseBound, overTty.read);
+    printf("simulated back-end, real clock:    %.2f s, ratio %.3f (%.3f), %d readings stored\n",
+        paced.seconds, paced.seconds / linkBound, paced.seconds / looseBound, paced.read);
     printf("store rate, pacing off:            %.0f readings/s (%.2f s for %d)\n",
         unpaced.read / unpaced.seconds, unpaced.seconds, unpaced.read);
     return 0;

@@ -202,7 +202,10 @@ FT_STATUS CombinedD2xx::purge(FT_HANDLE handle, quint32 mask)
 std::unique_ptr<D2xx> createSystemD2xx()
 {
     std::vector<std::unique_ptr<D2xx>> backEnds;
-    backEnds.push_back(std::make_unique<TtyD2xx>());
+    // Other roots than the kernel's own serve containers and tests with a fake tree.
+    const QString sysfs = qEnvironmentVariable("THUL_SYSFS_ROOT", QStringLiteral("/sys"));
+    const QString dev = qEnvironmentVariable("THUL_DEV_ROOT", QStringLiteral("/dev"));
+    backEnds.push_back(std::make_unique<TtyD2xx>(sysfs, dev));
     auto library = std::make_unique<LibraryD2xx>();
     if (library->isLoaded())
         backEnds.push_back(std::move(library));

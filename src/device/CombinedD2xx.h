@@ -61,5 +61,5 @@ private:
 };
 
 // The back-ends of a normal run: the kernel's tty driver, and FTDI's library when it can be
-// loaded.
+// loaded. THUL_SYSFS_ROOT and THUL_DEV_ROOT, when set, replace /sys and /dev for the tty driver.
 std::unique_ptr<D2xx> createSystemD2xx();

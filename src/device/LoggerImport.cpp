@@ -50,12 +50,47 @@ int LoggerImport::importFailed()
     return -1;
 }
 
+int LoggerImport::openRefused(const OpenFailure& failure)
+{
+    const bool denied = failure.refusal == OpenRefusal::AccessDenied;
+    m_view.setLabelVisible(ImportLabel::Search, false);
+    m_view.setLabelVisible(denied ? ImportLabel::NoAccess : ImportLabel::InUse, true);
+    m_view.processMessages();
+    m_view.setBusy(false);
+    // The explanation stays until the user has read it, in place of the two-second display.
+    m_view.showFailureMessage(m_phrase(denied ? AccessDeniedItem : InUseItem).arg(failure.port));
+    m_view.hideProgress();
+    return -1;
+}
+
+int LoggerImport::storeReadings(int objectKey, const QByteArray& measurements)
+{
+    int stored = 0;
+    const int count = protocol::measurementRecordCount(measurements);
+    m_store.beginReadings();
+    for (int r = 0; r < count; ++r) {
+        protocol::MeasurementRecord m = protocol::decodeMeasurementRecord(measurements, r);
+        if (!m.isValid())
+            continue;
+        try {
+            m_store.addMeasurement(objectKey, m.timestamp(), m.temperatureC(), int(m.number));
+            ++stored;
+        } catch (const std::exception&) {
+            // One refused measurement is left out; the import goes on.
+        }
+    }
+    m_store.commitReadings();
+    return stored;
+}
+
 int LoggerImport::ButtonConnectClick()
 {
     // 1-3: searching.
     m_view.setLabelVisible(ImportLabel::NoDevice, false);
     m_view.setLabelVisible(ImportLabel::Import, false);
     m_view.setLabelVisible(ImportLabel::Error, false);
+    m_view.setLabelVisible(ImportLabel::NoAccess, false);
+    m_view.setLabelVisible(ImportLabel::InUse, false);
     m_view.setLabelVisible(ImportLabel::Search, true);
     m_view.setBar(0);
     m_view.showProgress();
@@ -84,7 +119,12 @@ int LoggerImport::ButtonConnectClick()
         if (m_ftdi.fconnected)
             m_ftdi.closeDevice();
         m_view.processMessages();
-        m_ftdi.openDeviceBySerial(m_state.USBPortSerial);
+        if (!m_ftdi.openDeviceBySerial(m_state.USBPortSerial)) {
+            // A logger that is there but may not be opened is no missing logger: say why.
+            const OpenFailure failure = m_ftdi.api().lastOpenFailure();
+            if (failure.refusal != OpenRefusal::None)
+                return openRefused(failure);
+        }
         m_ftdi.resetDevice();
         m_ftdi.setBaudRate(fBaud115200);
         m_ftdi.setDataCharacteristics(fBits8, fStopBits1, fParityNone);
@@ -122,30 +162,38 @@ int LoggerImport::ButtonConnectClick()
         m_view.setBar(60);
         int k = protocol::objectRecordCount(list);
 
-        // 13-18: objects and their measurements.
+        // 13-18: objects and their measurements. Each object's readings are stored while the
+        // logger sends the next object's reply, which the channel keeps receiving meanwhile: the
+        // line then waits for the database only when storing takes longer than a reply.
+        // The database still sees each object before its readings, and a reply that fails
+        // leaves exactly what the one-by-one order would leave.
+        PendingCommand pending;
+        int key = 0;
+        if (k > 0) {
+            protocol::ObjectRecord first = protocol::decodeObjectRecord(list, 0);
+            key = m_store.addObject(DeviceId, first.number, first.name());
+            pending = StartCommand(m_ftdi, protocol::measurementCommand(first.number), 0, m_clock);
+        }
         for (int i = 0; i < k; ++i) {
-            protocol::ObjectRecord object = protocol::decodeObjectRecord(list, i);
-            int key = m_store.addObject(DeviceId, object.number, object.name());
-            QByteArray measurements
-                = SendCommand(m_ftdi, protocol::measurementCommand(object.number), 0, m_clock);
+            const QByteArray measurements = FinishCommand(m_ftdi, pending, m_clock);
             m_view.setBar(objectBarPosition(i, k));
-            m_view.processMessages();
-            if (!protocol::isValidListReply(measurements))
-                return importFailed();
-            int count = protocol::measurementRecordCount(measurements);
-            m_store.beginReadings();
-            for (int r = 0; r < count; ++r) {
-                protocol::MeasurementRecord m = protocol::decodeMeasurementRecord(measurements, r);
-                if (!m.isValid())
-                    continue;
+            const bool valid = protocol::isValidListReply(measurements);
+            const int objectKey = key;
+            if (valid && i + 1 < k) {
+                protocol::ObjectRecord next = protocol::decodeObjectRecord(list, i + 1);
+                pending
+                    = StartCommand(m_ftdi, protocol::measurementCommand(next.number), 0, m_clock);
                 try {
-                    m_store.addMeasurement(key, m.timestamp(), m.temperatureC(), int(m.number));
-                    ++recordsRead;
-                } catch (const std::exception&) {
-                    // One refused measurement is left out; the import goes on.
+                    key = m_store.addObject(DeviceId, next.number, next.name());
+                } catch (...) {
+                    recordsRead += storeReadings(objectKey, measurements);
+                    throw;
                 }
             }
-            m_store.commitReadings();
+            m_view.processMessages();
+            if (!valid)
+                return importFailed();
+            recordsRead += storeReadings(objectKey, measurements);
         }
 
         // 19-23: finishing.

@@ -12,8 +12,9 @@
 #include <QString>
 #include <functional>
 
-// The four status lines of the progress window.
-enum class ImportLabel { Search, NoDevice, Import, Error };
+// The status lines of the progress window. NoAccess and InUse: a logger was found but its port
+// may not be opened by this user, or another program holds it.
+enum class ImportLabel { Search, NoDevice, Import, Error, NoAccess, InUse };
 
 class ImportView {
 public:
@@ -30,6 +31,8 @@ public:
         = 0;
     // The result message, modal.
     virtual void showResult(const QString& message) = 0;
+    // A failure the user has to act on, explained; modal like the result message.
+    virtual void showFailureMessage(const QString& message) { showResult(message); }
     // Both lists re-read with the sort in force.
     virtual void refreshLists() = 0;
 };
@@ -60,6 +63,9 @@ class LoggerImport {
 public:
     static constexpr int DeviceId = 14;
     static constexpr int FailureDisplayMs = 2000;
+    // Phrase-list items explaining a refused open; %1 is the device node.
+    static constexpr int AccessDeniedItem = 10;
+    static constexpr int InUseItem = 11;
 
     LoggerImport(tftdichip& FtdiRS, Clock& clock, ImportView& view, ImportStore& store,
         ImportState state, std::function<QString(int)> phrase, std::function<int()> languageNumber);
@@ -78,6 +84,9 @@ public:
 private:
     void showFailure(ImportLabel label);
     int importFailed();
+    int openRefused(const OpenFailure& failure);
+    // Stores the valid readings of one measurement reply; returns how many were stored.
+    int storeReadings(int objectKey, const QByteArray& measurements);
 
     tftdichip& m_ftdi;
     Clock& m_clock;

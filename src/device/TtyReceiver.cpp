@@ -47,6 +47,7 @@ void TtyReceiver::run()
                 m_head = 0;
             }
             m_queue.insert(m_queue.end(), chunk, chunk + n);
+            m_lastArrival = std::chrono::steady_clock::now();
             m_arrived.notify_all();
             continue;
         }
@@ -109,6 +110,8 @@ void TtyReceiver::discardStragglers(int quietMs, int totalMs)
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(totalMs);
     std::unique_lock lock(m_mutex);
+    if (steady_clock::now() - m_lastArrival > milliseconds(totalMs))
+        return;
     for (;;) {
         const auto until = std::min(steady_clock::now() + milliseconds(quietMs), deadline);
         const bool arrived = m_arrived.wait_until(

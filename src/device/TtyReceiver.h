@@ -34,6 +34,8 @@ public:
     // reader: no byte read before the purge can show up after it. False on a hung-up line.
     bool purge(bool receive, bool transmit);
     // Drops whatever arrives until the line has been quiet for quietMs, at most for totalMs.
+    // Returns at once when nothing arrived within the last totalMs: a logger speaks only when
+    // asked, so after a quiet line there is nothing of its last reply still in flight.
     void discardStragglers(int quietMs, int totalMs);
 
 private:
@@ -46,5 +48,6 @@ private:
     std::vector<char> m_queue;
     std::size_t m_head = 0; // bytes before m_head are taken
     bool m_hungUp = false;
+    std::chrono::steady_clock::time_point m_lastArrival;
     std::thread m_thread;
 };

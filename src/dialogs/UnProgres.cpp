@@ -28,6 +28,8 @@ TProgresForm::TProgresForm(QWidget* mainWindow)
     LabNodevice = statusLabel(this, QStringLiteral("LabNodevice"));
     LabImport = statusLabel(this, QStringLiteral("LabImport"));
     LabError = statusLabel(this, QStringLiteral("LabError"));
+    LabNoaccess = statusLabel(this, QStringLiteral("LabNoaccess"));
+    LabBusy = statusLabel(this, QStringLiteral("LabBusy"));
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -45,6 +47,8 @@ void TProgresForm::applyDesignTexts()
     LabNodevice->setText(QStringLiteral("Device not connected"));
     LabImport->setText(QStringLiteral("Importing data"));
     LabError->setText(QStringLiteral("Import error"));
+    LabNoaccess->setText(QStringLiteral("No access to the logger"));
+    LabBusy->setText(QStringLiteral("Logger in use by another program"));
 }
 
 void TProgresForm::showEvent(QShowEvent* event)

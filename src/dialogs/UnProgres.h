@@ -19,6 +19,8 @@ public:
     QLabel* LabNodevice;
     QLabel* LabImport;
     QLabel* LabError;
+    QLabel* LabNoaccess; // a logger was found but this user may not open its port
+    QLabel* LabBusy; // a logger was found but another program holds its port
     QProgressBar* ProgressBar1;
     TShape* Shape1;
 

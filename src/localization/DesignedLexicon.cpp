@@ -13,6 +13,11 @@ const QStringList& DesignedLexicon::designTexts()
         QStringLiteral("records read."),
         QStringLiteral("records."),
         QStringLiteral("No objects to report"),
+        QStringLiteral("The logger was found at %1,\nbut you are not allowed to open it.\n"
+                       "Add yourself to the dialout group:\n"
+                       "sudo usermod -aG dialout $USER\nthen log out and log in again."),
+        QStringLiteral("The logger at %1 is in use\nby another program.\n"
+                       "Close that program and press START again."),
     };
     return texts;
 }

@@ -32,6 +32,12 @@ void WindowImportView::setLabelVisible(ImportLabel label, bool visible)
     case ImportLabel::Error:
         l = m_progress.LabError;
         break;
+    case ImportLabel::NoAccess:
+        l = m_progress.LabNoaccess;
+        break;
+    case ImportLabel::InUse:
+        l = m_progress.LabBusy;
+        break;
     }
     l->setVisible(visible);
 }

@@ -50,6 +50,10 @@ public:
     {
         if (!visible)
             return;
+        if (label == ImportLabel::NoAccess || label == ImportLabel::InUse) {
+            failed = true; // explained on standard error by showFailureMessage
+            lastFailure = label;
+        }
         if (label == ImportLabel::NoDevice || label == ImportLabel::Error) {
             failed = true;
             lastFailure = label;
@@ -71,6 +75,7 @@ public:
         err() << name << "  SN: " << serialNumber << "  FV: " << firmware << Qt::endl;
     }
     void showResult(const QString& message) override { out() << message << Qt::endl; }
+    void showFailureMessage(const QString& message) override { err() << message << Qt::endl; }
     void refreshLists() override { }
 };
 
@@ -109,7 +114,10 @@ int runImport(Workplace& place, bool simulate)
     int read = import.ButtonConnectClick();
     if (read >= 0)
         return Success;
-    return view.lastFailure == ImportLabel::NoDevice ? NoLogger : ImportFailed;
+    // A logger that is missing or may not be opened: nothing was read from it.
+    const bool noLogger = view.lastFailure == ImportLabel::NoDevice
+        || view.lastFailure == ImportLabel::NoAccess || view.lastFailure == ImportLabel::InUse;
+    return noLogger ? NoLogger : ImportFailed;
 }
 
 int runExport(Workplace& place, const QString& formatName, const QString& path)

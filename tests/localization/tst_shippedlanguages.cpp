@@ -8,9 +8,10 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <numeric>
 
 // The language files shipped with the application, against the real windows: every file carries
-// exactly the keys the windows have, all ten phrases, and switching to it and back changes every
+// exactly the keys the windows have, all the phrases, and switching to it and back changes every
 // text there and back.
 class TestShippedLanguages : public QObject {
     Q_OBJECT
@@ -158,7 +159,9 @@ void TestShippedLanguages::fileHasTheWholePhraseList()
     QVERIFY(file);
     QList<int> items = file->lexicon.keys();
     std::sort(items.begin(), items.end());
-    QCOMPARE(items, (QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+    QList<int> all(DesignedLexicon::count());
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(items, all);
     for (int i : items)
         QVERIFY2(!file->lexicon.value(i).trimmed().isEmpty(), qPrintable(QString::number(i)));
     // A product name is the same in every language.

@@ -33,7 +33,8 @@ public:
     void setLabelVisible(ImportLabel l, bool v) override
     {
         visible[l] = v;
-        static const char* names[] = { "Search", "NoDevice", "Import", "Error" };
+        static const char* names[]
+            = { "Search", "NoDevice", "Import", "Error", "NoAccess", "InUse" };
         events << QStringLiteral("%1 %2").arg(
             QLatin1String(v ? "show" : "hide"), QLatin1String(names[int(l)]));
     }
@@ -191,9 +192,9 @@ private slots:
         QCOMPARE(runImport(), 9);
         QCOMPARE(m_view.bars, QList<int>({ 0, 50, 60, 60, 73, 87, 100 }));
         QCOMPARE(m_view.events,
-            QStringList({ "hide NoDevice", "hide Import", "hide Error", "show Search",
-                "window shown", "hide Search", "show Import", "identity 1.07 KH000042 <3>",
-                "refresh", "result", "window hidden" }));
+            QStringList({ "hide NoDevice", "hide Import", "hide Error", "hide NoAccess",
+                "hide InUse", "show Search", "window shown", "hide Search", "show Import",
+                "identity 1.07 KH000042 <3>", "refresh", "result", "window hidden" }));
         QCOMPARE(m_view.result, QStringLiteral("9 <7>"));
         QVERIFY(m_flag);
         QCOMPARE(m_serial, QByteArray("PPKH0042"));

@@ -1,10 +1,15 @@
 // The headless program run as a user's scheduled job would run it: in its own folder beside a
 // fresh database and the templates, without a display.
+#include "support/FileOverride.h"
+#include "support/PtyLogger.h"
 #include "support/TestDatabase.h"
 
 #include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include "store/Database.h"
 
@@ -19,10 +24,24 @@ class TstThulctl : public QObject {
         QString err;
     };
 
-    Run run(const QStringList& args, int timeoutMs = 120000)
+    Run run(const QStringList& args, int timeoutMs = 120000, const PtyLogger* pty = nullptr,
+        bool asOrdinaryUser = false)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (pty) {
+            env.insert(QStringLiteral("THUL_SYSFS_ROOT"), pty->sysfsRoot());
+            env.insert(QStringLiteral("THUL_DEV_ROOT"), pty->devRoot());
+        }
+        if (asOrdinaryUser) {
+            p.setChildProcessModifier(&WithoutFileOverride::dropForChild);
+            // The engine's shared lock folder may belong to another user; nothing else has
+            // the database open meanwhile.
+            const QString locks = m_place->folder() + QStringLiteral("/locks");
+            QDir().mkpath(locks);
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), locks);
+            env.insert(QStringLiteral("FIREBIRD_TMP"), locks);
+        }
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(
@@ -192,6 +211,43 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("VKDBASE.fb")), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(m_place->path()));
         QVERIFY(!QFileInfo::exists(dataHome()));
+    }
+
+    // A logger that is there but may not be opened: explained on standard error, status 2.
+    void refusedOpen_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("permission denied") << true << "but you are not allowed to open it";
+        QTest::newRow("held by another program") << false << "is in use\nby another program";
+    }
+
+    void refusedOpen()
+    {
+        QFETCH(bool, denied);
+        QFETCH(QString, says);
+        LoggerModel model;
+        model.identity = LoggerModel::makeIdentity("000001", "1.00");
+        PtyLogger pty(model);
+        QVERIFY(pty.isValid());
+        pty.start();
+        const QByteArray slave = QFile::encodeName(pty.slavePath());
+        int holder = -1;
+        if (denied) {
+            QVERIFY(::chmod(slave.constData(), 0) == 0);
+        } else {
+            holder = ::open(slave.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            QVERIFY(holder >= 0);
+            QVERIFY(::flock(holder, LOCK_EX | LOCK_NB) == 0);
+        }
+        const Run r = run({ QStringLiteral("import") }, 120000, &pty, denied);
+        if (holder >= 0)
+            ::close(holder);
+        QVERIFY2(r.exitCode == 2, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(pty.devicePath()), qPrintable(r.err));
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY(!r.out.contains(QStringLiteral("Device not connected")));
+        QCOMPARE(count(QStringLiteral("select count(*) from OBIEKTY")), 0);
     }
 };
 
