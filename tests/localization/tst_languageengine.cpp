@@ -294,7 +294,7 @@ void TestLanguageEngine::phraseListFallsBackToEnglish()
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     const DesignedLexicon& lexicon = engine.lexicon();
-    QCOMPARE(DesignedLexicon::count(), 10);
+    QCOMPARE(DesignedLexicon::count(), 12);
     QCOMPARE(lexicon.GetItem(0), QStringLiteral("Microsoft Office Excel not installed"));
     QCOMPARE(lexicon.GetItem(1), QStringLiteral("Open Office Calc  not installed"));
     QCOMPARE(lexicon.GetItem(5), QStringLiteral("Temperature"));
@@ -315,15 +315,16 @@ void TestLanguageEngine::phraseListOutsideIsEmpty_data()
 {
     QTest::addColumn<int>("item");
     QTest::newRow("-1") << -1;
-    QTest::newRow("10") << 10;
-    QTest::newRow("translated but not in the list") << 12;
+    QTest::newRow("past the end") << DesignedLexicon::count();
+    QTest::newRow("translated but not in the list") << DesignedLexicon::count() + 2;
 }
 
 void TestLanguageEngine::phraseListOutsideIsEmpty()
 {
     QFETCH(int, item);
     writeLanguage(folder(), QStringLiteral("de.lng"), QStringLiteral("Deutsch"),
-        QStringLiteral("de"), QStringLiteral("[DesignedLexicon1]\n12 = Zwölf\n"));
+        QStringLiteral("de"),
+        QStringLiteral("[DesignedLexicon1]\n%1 = Zwei mehr\n").arg(DesignedLexicon::count() + 2));
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     QCOMPARE(engine.lexicon().GetItem(item), QString());

@@ -386,7 +386,8 @@ void TestTranslationClient::realDialogsSwitchAndSwitchBack()
     QCOMPARE(
         clients.at(1)->keys(), (QStringList { "BitBtn1.text", "BitBtn2.text", "Label1.text" }));
     QCOMPARE(clients.at(2)->keys(),
-        (QStringList { "LabError.text", "LabImport.text", "LabNodevice.text", "LabSearch.text" }));
+        (QStringList { "LabBusy.text", "LabError.text", "LabImport.text", "LabNoaccess.text",
+            "LabNodevice.text", "LabSearch.text" }));
     QCOMPARE(clients.at(0)->designText(QStringLiteral("Label2.text")),
         QStringLiteral("Deleting an object and its records.\nAre you sure?"));
 
