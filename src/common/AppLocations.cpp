@@ -50,3 +50,9 @@ QString AppLocations::resourceFolder(const QString& programFolder, const QString
     }
     return folders.first();
 }
+
+QString AppLocations::sharedFiles(const QString& programFolder)
+{
+    // The English report template is always shipped; its folder holds the rest.
+    return resourceFolder(programFolder, QStringLiteral("MervTHULrep_enT.fr3"));
+}

@@ -21,4 +21,8 @@ QStringList resourceFolders(const QString& programFolder);
 // folder when none does (the error then names the file where it was expected).
 QString resourceFolder(const QString& programFolder, const QString& relativePath);
 
+// The folder of the shipped templates, language files and pictures, ending with '/': the first
+// of resourceFolders() that holds them (they are always installed together).
+QString sharedFiles(const QString& programFolder);
+
 } // namespace AppLocations

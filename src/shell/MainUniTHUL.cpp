@@ -1,5 +1,6 @@
 #include "shell/MainUniTHUL.h"
 
+#include "common/AppLocations.h"
 #include "device/Clock.h"
 #include "device/CombinedD2xx.h"
 #include "device/FTDIchip.h"
@@ -58,9 +59,9 @@ TMainUniTHULForm::TMainUniTHULForm(
     , m_settingsPath(settingsPath.isEmpty() ? FormStorage::defaultPath() : settingsPath)
 {
     m_store->FDConnection1.setBusyIndicator(m_busy.get());
-    // Language files lie beside the program; the list exists before the combo is filled.
-    LangManEngine1.loadLanguages(
-        programPath.isEmpty() ? QCoreApplication::applicationDirPath() : programPath);
+    // Language files lie beside the program or in the installed data folder; the list exists
+    // before the combo is filled.
+    LangManEngine1.loadLanguages(AppLocations::sharedFiles(programPath));
     buildWindow();
     // After the grids have their models: the client records the English texts of everything.
     m_translation = new TranslationClient(this, LangManEngine1);
@@ -162,8 +163,9 @@ void TMainUniTHULForm::FormShow()
     if (!ProgramPath.endsWith(QLatin1Char('/')))
         ProgramPath += QLatin1Char('/');
     FlagaJest = false;
+    const QString shared = AppLocations::sharedFiles(ProgramPath);
     m_report = std::make_unique<MeasurementReport>(
-        *m_store, ProgramPath, [this] { return GetActLangNbr(); },
+        *m_store, shared, [this] { return GetActLangNbr(); },
         [this] { return RGjednostkaTIndex(); });
     m_report->addExport(JpegExport::jpegReportExport());
     registerPreviewExports(*m_report, this);
@@ -177,7 +179,7 @@ void TMainUniTHULForm::FormShow()
             m_exports->dlgSaveExport.filter = m_dataExportFilter;
     }
     if (m_windows.WykresForm)
-        m_windows.WykresForm->setReport(&m_report->frxReport1, ProgramPath);
+        m_windows.WykresForm->setReport(&m_report->frxReport1, shared);
 
     // Without its database the window still offers what needs none (language, contact).
     try {

@@ -3,6 +3,7 @@
 //   thulctl [--database FILE] export --format pdf|xls|ods|txt --out FILE
 // Works on the same database as the desktop program (DatabaseHome), with the language stored in
 // it and the temperature scale of the user's window settings.
+#include "common/AppLocations.h"
 #include "device/Clock.h"
 #include "device/CombinedD2xx.h"
 #include "device/FTDIchip.h"
@@ -82,6 +83,8 @@ public:
 // The user's database, its device row and its stored language.
 struct Workplace {
     QString programPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    // Templates and language files: beside the program or in the installed data folder.
+    QString sharedFiles = AppLocations::sharedFiles(programPath);
     MeasurementStore store { QStringLiteral("thulctl") };
     LanguageEngine languages;
 
@@ -89,7 +92,7 @@ struct Workplace {
     {
         store.openDatabase(DatabaseHome::choose(databaseFile, programPath));
         store.openTables();
-        languages.loadLanguages(programPath);
+        languages.loadLanguages(sharedFiles);
         int position = store.FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
         languages.Translate(languages.GetISOCode(position));
     }
@@ -132,7 +135,7 @@ int runExport(Workplace& place, const QString& formatName, const QString& path)
     }
     int scale = FormStorage(FormStorage::defaultPath()).load().temperatureScale;
     MeasurementReport report(
-        place.store, place.programPath, [&place] { return place.languageNumber(); },
+        place.store, place.sharedFiles, [&place] { return place.languageNumber(); },
         [scale] { return scale; });
     exportMeasurementReport(
         report, place.store, formats.value(formatName), path, place.languages.lexicon().GetItem(9));

@@ -1,0 +1,177 @@
+// The installation as a user's machine gets it: `cmake --install` into an empty prefix, every
+// file where the desktop expects it, the metadata accepted by the desktop's own validators, and
+// the installed thulctl working from there with a fresh home and no build folder.
+#include "store/Database.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString Id = QStringLiteral(THUL_APP_ID);
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+};
+
+Run run(const QString& program, const QStringList& args,
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+    const QString& folder = QString())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
+    if (!p.waitForFinished(300000))
+        return {};
+    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+        QString::fromLocal8Bit(p.readAll()) };
+}
+
+} // namespace
+
+class TstInstall : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_prefix;
+
+    QString installed(const QString& relative) const { return m_prefix.filePath(relative); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_prefix.isValid());
+        Run r = run(QStringLiteral(THUL_CMAKE),
+            { QStringLiteral("--install"), QStringLiteral(THUL_BUILD_DIR),
+                QStringLiteral("--prefix"), m_prefix.path() });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out));
+    }
+
+    void everyFileInPlace_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& f : { QStringLiteral("bin/thul"), QStringLiteral("bin/thulctl"),
+                 QStringLiteral("share/applications/%1.desktop"),
+                 QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg"),
+                 QStringLiteral("share/metainfo/%1.metainfo.xml"),
+                 QStringLiteral("lib/udev/rules.d/69-thul-logger.rules"),
+                 QStringLiteral("share/%1/database/VKDBASE.fb"),
+                 QStringLiteral("share/%1/MervTHULchart.fr3"),
+                 QStringLiteral("share/%1/MervTHULlogo.png") })
+            QTest::newRow(qPrintable(f)) << f.arg(Id);
+        for (const QString& lang : { QStringLiteral("en"), QStringLiteral("pl"),
+                 QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es"),
+                 QStringLiteral("ru"), QStringLiteral("it") }) {
+            const QString t = QStringLiteral("share/%1/MervTHULrep_%2T.fr3").arg(Id, lang);
+            QTest::newRow(qPrintable(t)) << t;
+            if (lang == QLatin1String("en"))
+                continue; // English is built in
+            for (const QString& f :
+                { QStringLiteral("share/%1/%2.lng"), QStringLiteral("share/%1/flag_%2.svg") })
+                QTest::newRow(qPrintable(f.arg(Id, lang))) << f.arg(Id, lang);
+        }
+    }
+
+    void everyFileInPlace()
+    {
+        QFETCH(QString, file);
+        QFileInfo info(installed(file));
+        QVERIFY2(info.isFile() && info.size() > 0, qPrintable(file));
+        if (file.startsWith(QLatin1String("bin/")))
+            QVERIFY(info.isExecutable());
+    }
+
+    void noDatabaseBesideThePrograms()
+    {
+        // One there would be taken for a portable copy and hold every user's data.
+        QCOMPARE(QDir(installed(QStringLiteral("bin"))).entryList(QDir::Files),
+            QStringList({ QStringLiteral("thul"), QStringLiteral("thulctl") }));
+    }
+
+    void desktopValidatorsAccept_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("desktop file")
+            << QStringLiteral("desktop-file-validate")
+            << QStringList { installed(QStringLiteral("share/applications/%1.desktop").arg(Id)) };
+        QTest::newRow("AppStream")
+            << QStringLiteral("appstreamcli")
+            << QStringList { QStringLiteral("validate"), QStringLiteral("--no-net"),
+                   installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(Id)) };
+    }
+
+    void desktopValidatorsAccept()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        Run r = run(tool, args);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QLatin1String("error"), Qt::CaseInsensitive), qPrintable(r.out));
+    }
+
+    void udevRuleTouchesOnlyTheLoggers()
+    {
+        QFile rules(installed(QStringLiteral("lib/udev/rules.d/69-thul-logger.rules")));
+        QVERIFY(rules.open(QIODevice::ReadOnly | QIODevice::Text));
+        int access = 0;
+        int latency = 0;
+        while (!rules.atEnd()) {
+            const QString line = QString::fromUtf8(rules.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            QVERIFY2(line.contains(QLatin1String("idVendor}==\"0403\""))
+                    && line.contains(QLatin1String("serial}==\"PP*\"")),
+                qPrintable(line));
+            access += line.contains(QLatin1String("TAG+=\"uaccess\""));
+            latency += line.contains(QLatin1String("ATTR{latency_timer}=\"2\""));
+        }
+        QCOMPARE(access, 2);
+        QCOMPARE(latency, 1);
+    }
+
+    void installedThulctlWorksInAFreshHome()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("pl_PL.UTF-8"));
+        env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Warsaw"));
+        const QString thulctl = installed(QStringLiteral("bin/thulctl"));
+
+        Run r = run(
+            thulctl, { QStringLiteral("import"), QStringLiteral("--simulate") }, env, home.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out));
+        const QString database
+            = home.filePath(QStringLiteral(".local/share/%1/VKDBASE.fb").arg(Id));
+        QVERIFY(QFileInfo::exists(database));
+        {
+            Database db(QStringLiteral("mark"));
+            db.setDatabaseName(database);
+            db.open();
+            db.exec(QStringLiteral(
+                "update OBIEKTY set REZI2 = 1 where IDOB = (select min(IDOB) from OBIEKTY)"));
+            db.exec(QStringLiteral(
+                "update WYNIKI set REZI1 = 1 where IDOB = (select min(IDOB) from OBIEKTY)"));
+        }
+        // The report templates and the logo come from the installed data folder.
+        for (const QString& format : { QStringLiteral("pdf"), QStringLiteral("txt") }) {
+            const QString out = home.filePath(QStringLiteral("out.") + format);
+            r = run(thulctl,
+                { QStringLiteral("export"), QStringLiteral("--format"), format,
+                    QStringLiteral("--out"), out },
+                env, home.path());
+            QVERIFY2(r.exitCode == 0, qPrintable(r.out));
+            QVERIFY2(QFileInfo(out).size() > 1000, qPrintable(format));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstInstall)
+#include "tst_install.moc"
