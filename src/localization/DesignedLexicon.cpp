@@ -13,11 +13,10 @@ const QStringList& DesignedLexicon::designTexts()
         QStringLiteral("records read."),
         QStringLiteral("records."),
         QStringLiteral("No objects to report"),
-        QStringLiteral("The logger was found at %1,\nbut you are not allowed to open it.\n"
-                       "Add yourself to the dialout group:\n"
+        QStringLiteral("Logger found at %1,\nbut you are not in group dialout.\n"
                        "sudo usermod -aG dialout $USER\nthen log out and log in again."),
-        QStringLiteral("The logger at %1 is in use\nby another program.\n"
-                       "Close that program and press START again."),
+        QStringLiteral("The logger at %1\nis in use by another program.\nClose that program\n"
+                       "and press START again."),
     };
     return texts;
 }

@@ -1,4 +1,6 @@
 #include "WindowTexts.h"
+#include "device/LoggerImport.h"
+#include "dialogs/UnInfo.h"
 #include "localization/LanguageEngine.h"
 #include "localization/LanguageNumber.h"
 #include "localization/ui/LangFlagsCombo.h"
@@ -167,9 +169,27 @@ void TestShippedLanguages::fileHasTheWholePhraseList()
     // A product name is the same in every language.
     QCOMPARE(file->lexicon.value(3), QStringLiteral("Tervix pro"));
     // Messages are translated, not copied.
-    for (int i : { 0, 1, 5, 7, 9 })
+    for (int i : { 0, 1, 5, 7, 9, LoggerImport::AccessDeniedItem, LoggerImport::InUseItem })
         QVERIFY2(file->lexicon.value(i) != DesignedLexicon::designTexts().at(i),
             qPrintable(QString::number(i)));
+    // The explanations of a refused open name the device node and fit the information dialog,
+    // which breaks lines only where the text says so; English too.
+    const QLabel* label = m_windows->InfoForm.Label2;
+    const QFontMetrics metrics(label->font());
+    for (int i : { LoggerImport::AccessDeniedItem, LoggerImport::InUseItem }) {
+        for (const QString& text :
+            { file->lexicon.value(i), DesignedLexicon::designTexts().at(i) }) {
+            QVERIFY2(text.contains(QStringLiteral("%1")), qPrintable(text));
+            const QStringList lines = text.arg(QStringLiteral("/dev/ttyUSB10")).split(u'\n');
+            QVERIFY2(lines.size() * metrics.lineSpacing() <= label->height(), qPrintable(text));
+            for (const QString& line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= label->width(),
+                    qPrintable(QStringLiteral("%1 (%2 > %3)")
+                                   .arg(line)
+                                   .arg(metrics.horizontalAdvance(line))
+                                   .arg(label->width())));
+        }
+    }
 }
 
 void TestShippedLanguages::everyWindowSwitchesAndBack()

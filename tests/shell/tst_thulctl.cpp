@@ -218,8 +218,8 @@ private slots:
     {
         QTest::addColumn<bool>("denied");
         QTest::addColumn<QString>("says");
-        QTest::newRow("permission denied") << true << "but you are not allowed to open it";
-        QTest::newRow("held by another program") << false << "is in use\nby another program";
+        QTest::newRow("permission denied") << true << "not in group dialout";
+        QTest::newRow("held by another program") << false << "is in use by another program";
     }
 
     void refusedOpen()

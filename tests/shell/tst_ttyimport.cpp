@@ -262,7 +262,7 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("says");
         QTest::newRow("permission denied") << true << "show NoAccess"
-                                           << "dialout group";
+                                           << "not in group dialout";
         QTest::newRow("held by another program") << false << "show InUse"
                                                  << "in use";
     }
@@ -343,8 +343,8 @@ private slots:
         app.MainUniTHULForm.ButtonConnect->click();
         ::close(holder);
         QVERIFY(lineShown);
-        QVERIFY2(
-            shown.contains(pty.devicePath() + QStringLiteral(" is in use")), qPrintable(shown));
+        QVERIFY2(shown.contains(pty.devicePath()), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("is in use by another program")), qPrintable(shown));
         QVERIFY(!app.ProgresForm.isVisible());
         QVERIFY(app.MainUniTHULForm.ButtonConnect->isEnabled());
         QVERIFY(errors.isEmpty());
