@@ -423,6 +423,41 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Seite 3 / 3")));
         QCOMPARE(text.count(QStringLiteral("-.5 °C")), 85);
     }
+
+    // Placing repeated texts from their first shaping draws the same pages as shaping each
+    // text: both PDFs rasterised give the same pixels, page for page.
+    void reusedShapingDrawsTheSamePages()
+    {
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (pdftoppm.isEmpty())
+            QSKIP("pdftoppm (poppler-utils) is not installed");
+        QVector<double> values;
+        for (int i = 0; i < 90; ++i)
+            values.append(-3 + (i % 7) * 1.5);
+        addResults(addObject(QStringLiteral("T1"), QStringLiteral("Kühlraum; Süd"), 1), values);
+        addResults(addObject(QStringLiteral("T2"), QString(), 1, 2), QVector<double>(5, 21.5));
+        const PreparedReport r = run();
+        QTemporaryDir dir;
+        QStringList pages;
+        for (auto shaping : { PagePainter::Shaping::EachText, PagePainter::Shaping::Reuse }) {
+            ReportPainter::PdfOptions options;
+            options.shaping = shaping;
+            const QString name = shaping == PagePainter::Shaping::Reuse ? u"reuse"_qs : u"each"_qs;
+            ReportPainter::writePdf(r, dir.filePath(name + QStringLiteral(".pdf")), options);
+            QCOMPARE(QProcess::execute(pdftoppm,
+                         { QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
+                             dir.filePath(name + QStringLiteral(".pdf")), dir.filePath(name) }),
+                0);
+        }
+        const QStringList each = QDir(dir.path()).entryList({ QStringLiteral("each*.png") });
+        QCOMPARE(each.size(), r.pageCount());
+        for (const QString& file : each) {
+            const QImage a(dir.filePath(file));
+            const QImage b(dir.filePath(QString(file).replace(u"each"_qs, u"reuse"_qs)));
+            QVERIFY(!a.isNull());
+            QVERIFY2(a == b, qPrintable(file));
+        }
+    }
 };
 
 QTEST_MAIN(TstMeasurementReport)

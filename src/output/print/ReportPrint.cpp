@@ -1,5 +1,6 @@
 #include "output/print/ReportPrint.h"
 
+#include "output/report/PagePainter.h"
 #include "output/report/ReportEngine.h"
 
 #include <QPageSize>
@@ -17,11 +18,12 @@ void ReportPainter::print(const PreparedReport& report, QPrinter& printer, int f
     QPainter p;
     if (!p.begin(&printer))
         throw ReportError(QStringLiteral("Cannot print on \"%1\".").arg(printer.printerName()));
-    const double k = printer.resolution() / 25.4;
+    // One page painter for all pages, so texts that repeat are shaped once.
+    PagePainter pages(report, printer.resolution() / 25.4);
     for (int i = first; i <= last; ++i) {
         if (i > first)
             printer.newPage();
-        paintPage(p, report, i - 1, k);
+        pages.paint(p, i - 1);
     }
     p.end();
 }

@@ -50,18 +50,27 @@ void readStyle(QDataStream& in, TextStyle& s)
 
 void writeItem(QDataStream& out, const PreparedItem& it)
 {
-    out << quint8(it.type) << quint8(it.bandKind) << it.wordWrap << it.style << it.picture
-        << it.alignment << it.bandNumber << it.rect << it.text << it.objectName << it.bandName
-        << it.startColor << it.endColor << quint8(it.direction);
+    out << quint8(it.type) << quint8(it.bandKind) << it.wordWrap << it.stretch << it.center
+        << it.style << it.picture << it.alignment << it.bandNumber << it.rect << it.text
+        << it.objectName << it.bandName << it.startColor << it.endColor << quint8(it.direction);
 }
 
-void readItem(QDataStream& in, PreparedItem& it)
+void readItem(QDataStream& in, PreparedItem& it, quint32 version)
 {
     quint8 type = 0, kind = 0, direction = 0;
-    in >> type >> kind >> it.wordWrap >> it.style >> it.picture >> it.alignment >> it.bandNumber
-        >> it.rect >> it.text >> it.objectName >> it.bandName >> it.startColor >> it.endColor
-        >> direction;
+    in >> type >> kind >> it.wordWrap;
+    if (version >= 2)
+        in >> it.stretch >> it.center;
+    in >> it.style >> it.picture >> it.alignment >> it.bandNumber >> it.rect >> it.text
+        >> it.objectName >> it.bandName >> it.startColor >> it.endColor >> direction;
     it.type = PreparedItem::Type(type);
+    // The first version kept a picture's stretch in wordWrap and its centring in alignment.
+    if (version < 2 && it.type == PreparedItem::Type::Picture) {
+        it.stretch = it.wordWrap;
+        it.center = (it.alignment & Qt::AlignHCenter) != 0;
+        it.wordWrap = true;
+        it.alignment = Qt::AlignLeft | Qt::AlignTop;
+    }
     it.bandKind = BandKind(kind);
     it.direction = direction == Qt::Horizontal ? Qt::Horizontal : Qt::Vertical;
     if (type > quint8(PreparedItem::Type::Fill) || kind > quint8(BandKind::PageFooter))
@@ -117,7 +126,7 @@ PreparedReport PreparedReport::open(const QString& path)
     if (in.readRawData(magic.data(), magic.size()) != magic.size() || magic != FileMagic)
         throw ReportError(notPrepared);
     in >> version;
-    if (version != FileVersion)
+    if (version < 1 || version > FileVersion)
         throw ReportError(notPrepared);
 
     // Counts are checked against what is left of the file, so a damaged count cannot make us
@@ -156,7 +165,7 @@ PreparedReport PreparedReport::open(const QString& path)
         quint32 items = count(40);
         page.items.resize(items);
         for (PreparedItem& it : page.items) {
-            readItem(in, it);
+            readItem(in, it, version);
             if ((it.type == PreparedItem::Type::Text && it.style >= r.styles.size())
                 || (it.type == PreparedItem::Type::Picture && it.picture >= r.pictures.size()))
                 throw ReportError(notPrepared);

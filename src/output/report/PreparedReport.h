@@ -13,10 +13,14 @@ struct PreparedItem {
 
     Type type = Type::Text;
     BandKind bandKind = BandKind::MasterData;
-    bool wordWrap = true;
+    bool wordWrap = true; // Text: lines break at word boundaries within the box
+    // Picture: scaled to its box, or drawn at its own size (96 dpi) from the top left corner
+    // or, centred, from the box's centre.
+    bool stretch = true;
+    bool center = false;
     quint16 style = 0; // Text: index into PreparedReport::styles
     quint16 picture = 0; // Picture: index into PreparedReport::pictures
-    quint16 alignment = Qt::AlignLeft | Qt::AlignTop;
+    quint16 alignment = Qt::AlignLeft | Qt::AlignTop; // Text
     quint32 bandNumber = 0; // counts the bands printed in the whole report, from 0
     QRectF rect;
     QString text;
@@ -55,6 +59,6 @@ public:
     void save(const QString& path) const;
     static PreparedReport open(const QString& path);
     static inline const QByteArray FileMagic = QByteArrayLiteral("THULPREP");
-    static constexpr quint32 FileVersion = 1;
+    static constexpr quint32 FileVersion = 2;
     static inline const QString FileSuffix = QStringLiteral("thrp");
 };

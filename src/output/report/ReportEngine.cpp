@@ -316,9 +316,8 @@ private:
                     continue;
                 it.type = PreparedItem::Type::Picture;
                 it.picture = m_out.addPicture(obj->picture);
-                it.wordWrap = obj->stretch;
-                it.alignment = obj->center ? quint16(Qt::AlignCenter)
-                                           : quint16(Qt::AlignLeft | Qt::AlignTop);
+                it.stretch = obj->stretch;
+                it.center = obj->center;
                 break;
             case ReportObject::Type::Gradient:
                 it.type = PreparedItem::Type::Fill;

@@ -1,7 +1,7 @@
 #include "output/report/ReportFormat.h"
 
-#include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -103,7 +103,10 @@ QString digits(const NumberMask& m, double magnitude, const QLocale& locale)
     QString decPart = m.maxDec > 0 ? s.section(u'.', 1, 1) : QString();
     while (decPart.size() > m.minDec && decPart.endsWith(u'0'))
         decPart.chop(1);
-    intPart.remove(QRegularExpression(QStringLiteral("^0+")));
+    qsizetype zeros = 0;
+    while (zeros < intPart.size() && intPart[zeros] == u'0')
+        ++zeros;
+    intPart.remove(0, zeros);
     while (intPart.size() < m.minInt)
         intPart.prepend(u'0');
     if (m.thousands) {
@@ -161,8 +164,18 @@ QString ReportFormat::formatDateTime(
 {
     if (!value.isValid())
         return QString();
-    const QChar timeSep = separator(locale.timeFormat(QLocale::ShortFormat), u':');
-    const QChar dateSep = separator(locale.dateFormat(QLocale::ShortFormat), u'/');
+    // A report formats the same locale's dates row after row; its formats are built once.
+    struct Separators {
+        QLocale locale;
+        QChar time;
+        QChar date;
+    };
+    static thread_local std::optional<Separators> known;
+    if (!known || !(known->locale == locale))
+        known = Separators { locale, separator(locale.timeFormat(QLocale::ShortFormat), u':'),
+            separator(locale.dateFormat(QLocale::ShortFormat), u'/') };
+    const QChar timeSep = known->time;
+    const QChar dateSep = known->date;
     const QDate d = value.date();
     const QTime t = value.time();
     QString out;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "output/report/PagePainter.h"
 #include "output/report/PreparedReport.h"
+
+#include <functional>
 
 #include <QImage>
 
@@ -26,6 +29,9 @@ struct PdfOptions {
     QString title;
     QString creator = QStringLiteral("THUL");
     int resolution = 600;
+    PagePainter::Shaping shaping = PagePainter::Shaping::ByDevice;
+    // Called after each page is written (page from 1); long reports show it in a progress window.
+    std::function<void(int page, int pageCount)> progress;
 };
 
 // Writes every page to a PDF file, replacing an existing one. Throws ReportError when the
