@@ -30,6 +30,8 @@ TProgresForm::TProgresForm(QWidget* mainWindow)
     LabError = statusLabel(this, QStringLiteral("LabError"));
     LabNoaccess = statusLabel(this, QStringLiteral("LabNoaccess"));
     LabBusy = statusLabel(this, QStringLiteral("LabBusy"));
+    LabExport = statusLabel(this, QStringLiteral("LabExport"));
+    LabExport->hide();
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

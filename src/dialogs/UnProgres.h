@@ -21,6 +21,7 @@ public:
     QLabel* LabError;
     QLabel* LabNoaccess; // a logger was found but this user may not open its port
     QLabel* LabBusy; // a logger was found but another program holds its port
+    QLabel* LabExport; // the name of the file an export writes; set by the export
     QProgressBar* ProgressBar1;
     TShape* Shape1;
 

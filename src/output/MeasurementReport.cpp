@@ -41,6 +41,10 @@ public:
             m_afterMove();
     }
     bool eof() const override { return !m_ds.isOpen() || m_ds.eof(); }
+    int rowCount() const override
+    {
+        return m_ds.isOpen() && !m_ds.canFetchMore() ? m_ds.rowCount() : -1;
+    }
     QVariant value(const QString& field) const override
     {
         if (m_ds.fieldIndex(field) < 0)

@@ -171,7 +171,7 @@ void TMainUniTHULForm::FormShow()
     registerPreviewExports(*m_report, this);
     if (m_windows.InfoForm) {
         m_saveChooser = std::make_unique<FileDialogChooser>(this);
-        m_exportView = std::make_unique<InfoFormExportView>(*m_windows.InfoForm);
+        m_exportView = std::make_unique<InfoFormExportView>(*m_windows.InfoForm, m_windows.ProgresForm);
         m_exports = std::make_unique<MeasurementExports>(
             *m_report, *m_store, *m_saveChooser, *m_exportView, [this](int i) { return phrase(i); },
             [this] { return IsExcelExport; }, [this] { return IsOpenOffExport; });
@@ -321,7 +321,7 @@ void TMainUniTHULForm::btnExportXLSClick()
 void TMainUniTHULForm::btnRaportClick()
 {
     if (m_report)
-        showReportPreview(*m_report, this);
+        showReportPreview(*m_report, this, m_exportView.get());
 }
 
 void TMainUniTHULForm::setDeviceBackEnd(std::unique_ptr<D2xx> d2xx, std::unique_ptr<Clock> clock)

@@ -4,6 +4,7 @@
 #include "ReportBuilder.h"
 
 #include "dialogs/UnInfo.h"
+#include "dialogs/UnProgres.h"
 #include "output/MeasurementReport.h"
 #include "output/export/ui/ExportDialogs.h"
 #include "output/preview/ReportPreview.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -211,6 +213,31 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         view.setBusy(false);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // The export's progress in the import's progress window: the file's name instead of the
+    // import's status line, which is back once the export is done.
+    void progressInTheProgressWindow()
+    {
+        QWidget main;
+        main.show();
+        TInfoForm info(&main);
+        TProgresForm progress(&main);
+        progress.LabSearch->show();
+        progress.LabImport->hide();
+        InfoFormExportView view(info, &progress);
+        view.showProgress(QStringLiteral("report.pdf"));
+        QVERIFY(progress.isVisible());
+        QVERIFY(progress.LabExport->isVisible());
+        QCOMPARE(progress.LabExport->text(), QStringLiteral("report.pdf"));
+        QVERIFY(!progress.LabSearch->isVisible());
+        view.setProgress(40);
+        QCOMPARE(progress.ProgressBar1->value(), 40);
+        view.hideProgress();
+        QVERIFY(!progress.isVisible());
+        QVERIFY(progress.LabExport->isHidden());
+        QVERIFY(!progress.LabSearch->isHidden());
+        QVERIFY(progress.LabImport->isHidden());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,12 +53,18 @@ public:
     QStringList messages;
     int busy = 0;
     int busyCalls = 0;
+    QStringList progressShownFor;
+    QVector<int> percents;
+    int progressHidden = 0;
     void DlgShow(const QString& message) override { messages.append(message); }
     void setBusy(bool on) override
     {
         busy += on ? 1 : -1;
         ++busyCalls;
     }
+    void showProgress(const QString& fileName) override { progressShownFor.append(fileName); }
+    void setProgress(int percent) override { percents.append(percent); }
+    void hideProgress() override { ++progressHidden; }
 };
 
 QByteArray readAll(const QString& path)
@@ -455,6 +462,48 @@ private slots:
         QVERIFY(filesWritten().isEmpty());
         QVERIFY(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(m_view.busy, 0);
+    }
+
+    // With the delay at zero the window shows at once: one window naming the file, a bar that
+    // only moves forward and ends full, hidden at the end, also when the file cannot be written.
+    void progressWindow_data()
+    {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("pdf") << 0 << QStringLiteral("report.pdf") << true;
+        QTest::newRow("xls") << 1 << QStringLiteral("data.xls") << true;
+        QTest::newRow("text") << 3 << QStringLiteral("data.txt") << true;
+        QTest::newRow("pdf not writable") << 0 << QStringLiteral("missing/r.pdf") << false;
+        QTest::newRow("text not writable") << 3 << QStringLiteral("missing/d.txt") << false;
+    }
+
+    void progressWindow()
+    {
+        QFETCH(int, filterIndex);
+        QFETCH(QString, name);
+        QFETCH(bool, writable);
+        // Three pages and a few objects, so preparing reports more than once.
+        for (int o = 0; o < 4; ++o)
+            addResults(addObject(QStringLiteral("T%1").arg(o), QStringLiteral("Room"), 1, o),
+                QVector<double>(40, 1.5));
+        m_exports->setProgressDelay(0);
+        answer(out(name), std::max(filterIndex, 1));
+        try {
+            if (filterIndex == 0)
+                m_exports->btnExportPDFClick();
+            else
+                m_exports->btnExportXLSClick();
+            QVERIFY(writable);
+        } catch (const ThulError&) {
+            QVERIFY(!writable);
+        }
+        QCOMPARE(m_view.progressShownFor, QStringList { QFileInfo(name).fileName() });
+        QCOMPARE(m_view.progressHidden, 1);
+        QVERIFY(m_view.percents.size() >= 3);
+        QVERIFY(std::is_sorted(m_view.percents.begin(), m_view.percents.end()));
+        QCOMPARE(m_view.percents.last() == 100, writable);
+        QVERIFY(m_view.percents.contains(50) || !writable);
     }
 
     void existingFileReplaced()

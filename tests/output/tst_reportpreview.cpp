@@ -4,6 +4,7 @@
 #include "output/MeasurementReport.h"
 #include "output/preview/PreviewPageView.h"
 #include "output/preview/ReportPreview.h"
+#include "shell/ErrorBox.h"
 #include "store/MeasurementStore.h"
 #include "support/TestDatabase.h"
 
@@ -116,8 +117,13 @@ private slots:
             for (QAction* a : menu->actions())
                 seen << a->text();
             QVERIFY(preview->findChild<QAction*>(QStringLiteral("actPageSetup"))->isEnabled());
-            QVERIFY(preview->findChild<QAction*>(QStringLiteral("actPrint"))->shortcut()
-                == QKeySequence(QKeySequence::Print));
+            QAction* print = preview->findChild<QAction*>(QStringLiteral("actPrint"));
+            QVERIFY(print->shortcut() == QKeySequence(QKeySequence::Print));
+            // A printer, not the blank sheet of the style's file icon.
+            const QImage blank
+                = preview->style()->standardIcon(QStyle::SP_FileIcon).pixmap(32).toImage();
+            QVERIFY(!print->icon().isNull());
+            QVERIFY(print->icon().pixmap(32).toImage() != blank);
             checked = true;
             preview->reject();
         });
@@ -178,16 +184,17 @@ private slots:
         f.write("nonsense");
         f.close();
         ReportPreview preview;
-        QString shown;
-        QTimer::singleShot(0, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            shown = box->text();
-            box->accept();
+        // Through the application's one error box, with the message alone.
+        QStringList shown;
+        setErrorPresenter([&](QWidget* parent, const QString& message) {
+            QCOMPARE(parent, &preview);
+            shown << message;
         });
         preview.openPrepared(bad);
+        setErrorPresenter({});
         QCOMPARE(shown,
-            QStringLiteral("The file \"%1\" is not a prepared report or is damaged.").arg(bad));
+            QStringList { QStringLiteral("The file \"%1\" is not a prepared report or is damaged.")
+                              .arg(bad) });
         QCOMPARE(preview.report().pageCount(), 0);
     }
 

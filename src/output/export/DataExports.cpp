@@ -8,19 +8,23 @@
 #include "output/export/XlsWriter.h"
 #include "output/report/ReportPainter.h"
 
-void writePdfDocument(const PreparedReport& report, const QString& path)
+void writePdfDocument(
+    const PreparedReport& report, const QString& path, const WriteProgress& progress)
 {
     ReportPainter::PdfOptions options;
+    if (progress)
+        options.progress = [&progress](int page, int pages) { progress(double(page) / pages); };
     options.title = reportTitle(report);
     options.creator = ExportInfo::generator();
     ReportPainter::writePdf(report, path, options);
 }
 
-void writeReport(ExportFormat format, const PreparedReport& report, const QString& path)
+void writeReport(ExportFormat format, const PreparedReport& report, const QString& path,
+    const WriteProgress& progress)
 {
     switch (format) {
     case ExportFormat::Pdf:
-        writePdfDocument(report, path);
+        writePdfDocument(report, path, progress);
         return;
     case ExportFormat::Xls:
         XlsWriter::write(report, path);

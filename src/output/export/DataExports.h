@@ -11,11 +11,15 @@ enum class ExportFormat { Pdf, Xls, Ods, Text };
 
 // Writes the prepared report in the format: whole pages for PDF, the data rows for the others.
 // Replaces an existing file only with a complete one; throws ThulError.
-void writeReport(ExportFormat format, const PreparedReport& report, const QString& path);
+// progress, when given, hears the share written so far (0..1).
+using WriteProgress = std::function<void(double done)>;
+void writeReport(ExportFormat format, const PreparedReport& report, const QString& path,
+    const WriteProgress& progress = {});
 
 // The PDF of whole pages with the report's title and this program as creator; author and
 // subject stay empty.
-void writePdfDocument(const PreparedReport& report, const QString& path);
+void writePdfDocument(
+    const PreparedReport& report, const QString& path, const WriteProgress& progress = {});
 
 ReportExport xlsReportExport();
 ReportExport odsReportExport();

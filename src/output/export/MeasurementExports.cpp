@@ -3,6 +3,7 @@
 #include "output/MeasurementReport.h"
 #include "store/MeasurementStore.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 QVector<std::pair<QString, QString>> SaveDialog::fileTypes() const
@@ -47,6 +48,35 @@ private:
     ExportView& m_view;
 };
 
+DelayedProgress::DelayedProgress(ExportView& view, QString fileName, int delay)
+    : m_view(view)
+    , m_fileName(std::move(fileName))
+    , m_delay(delay)
+{
+    m_clock.start();
+}
+
+DelayedProgress::~DelayedProgress()
+{
+    if (m_shown)
+        m_view.hideProgress();
+}
+
+void DelayedProgress::set(double done)
+{
+    const int percent = std::clamp(qRound(done * 100), 0, 100);
+    if (!m_shown) {
+        if (m_clock.elapsed() < m_delay)
+            return;
+        m_view.showProgress(m_fileName);
+        m_shown = true;
+    } else if (percent == m_percent) {
+        return;
+    }
+    m_percent = percent;
+    m_view.setProgress(percent);
+}
+
 MeasurementExports::MeasurementExports(MeasurementReport& report, MeasurementStore& store,
     SaveFileChooser& chooser, ExportView& view, std::function<QString(int)> phrase,
     std::function<bool()> isExcelExport, std::function<bool()> isOpenOffExport)
@@ -83,8 +113,25 @@ void MeasurementExports::btnExportPDFClick()
     const QString path = dlgSavePDF.withDefaultExtension(dlgSavePDF.fileName);
     Busy busy(m_view);
     m_report.SetupReport();
-    const PreparedReport pages = m_report.prepareReport();
-    writeReport(ExportFormat::Pdf, pages, path);
+    prepareAndWrite(ExportFormat::Pdf, path);
+}
+
+void MeasurementExports::prepareAndWrite(ExportFormat format, const QString& path)
+{
+    DelayedProgress progress(m_view, QFileInfo(path).fileName(), m_progressDelay);
+    ReportEngine& engine = m_report.frxReport1;
+    engine.setProgress([&progress](int, double done) { progress.set(done / 2); });
+    PreparedReport pages;
+    try {
+        pages = m_report.prepareReport();
+    } catch (...) {
+        engine.setProgress({});
+        throw;
+    }
+    engine.setProgress({});
+    progress.set(0.5);
+    writeReport(format, pages, path, [&progress](double done) { progress.set(0.5 + done / 2); });
+    progress.set(1);
 }
 
 void MeasurementExports::btnExportXLSClick()
@@ -110,8 +157,7 @@ void MeasurementExports::btnExportXLSClick()
         return;
     }
     Busy busy(m_view);
-    const PreparedReport pages = m_report.prepareReport();
-    writeReport(format, pages, path);
+    prepareAndWrite(format, path);
 }
 
 void exportMeasurementReport(MeasurementReport& report, MeasurementStore& store,

@@ -2,6 +2,7 @@
 
 #include "output/export/DataExports.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <functional>
 
@@ -33,13 +34,37 @@ public:
     virtual bool Execute(SaveDialog& dialog) = 0;
 };
 
-// What the exports tell the user: the information dialog (InfoForm.DlgShow) and the busy
-// pointer while a file is written.
+// What the exports tell the user: the information dialog (InfoForm.DlgShow), the busy
+// pointer while a file is written, and the progress window of an export that takes a while:
+// shown once with the name of the file, the bar (0..100) as the report is prepared (first half)
+// and written (second half), hidden at the end, also when the export fails.
 class ExportView {
 public:
     virtual ~ExportView() = default;
     virtual void DlgShow(const QString& message) = 0;
     virtual void setBusy(bool /*busy*/) { }
+    virtual void showProgress(const QString& /*fileName*/) { }
+    virtual void setProgress(int /*percent*/) { }
+    virtual void hideProgress() { }
+};
+
+// The progress window of one long operation: shown only once it has run for the delay, then
+// following set(0..1), and hidden with this object whatever the outcome.
+class DelayedProgress {
+public:
+    DelayedProgress(ExportView& view, QString fileName, int delayMs);
+    ~DelayedProgress();
+    DelayedProgress(const DelayedProgress&) = delete;
+    DelayedProgress& operator=(const DelayedProgress&) = delete;
+    void set(double done);
+
+private:
+    ExportView& m_view;
+    QString m_fileName;
+    int m_delay;
+    QElapsedTimer m_clock;
+    bool m_shown = false;
+    int m_percent = -1;
 };
 
 // The two export commands of the main window. Errors (a missing template, a file that cannot
@@ -74,8 +99,13 @@ public:
     // The format of dlgSaveExport's file type index (1 XLS, 2 ODS, 3 text).
     static ExportFormat dataFormat(int filterIndex);
 
+    // How long an export runs before its progress window shows, in milliseconds.
+    static constexpr int DefaultProgressDelay = 500;
+    void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
+
 private:
     class Busy;
+    void prepareAndWrite(ExportFormat format, const QString& path);
     MeasurementReport& m_report;
     MeasurementStore& m_store;
     SaveFileChooser& m_chooser;
@@ -83,6 +113,7 @@ private:
     std::function<QString(int)> m_phrase;
     std::function<bool()> m_isExcelExport;
     std::function<bool()> m_isOpenOffExport;
+    int m_progressDelay = DefaultProgressDelay;
 };
 
 // What a scheduled export runs without a window (thulctl export): the same preparation as the

@@ -1,8 +1,10 @@
 #include "output/preview/ReportPreview.h"
 
 #include "output/MeasurementReport.h"
+#include "output/export/MeasurementExports.h"
 #include "output/preview/PreviewPageView.h"
 #include "output/print/ReportPrint.h"
+#include "shell/ErrorBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,8 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -22,11 +25,42 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
 const QString PreparedFilter
     = QStringLiteral("Prepared report (*.%1)").arg(PreparedReport::FileSuffix);
+
+// A printer: the sheet going in at the back, the body, the printed sheet coming out. Desktops
+// without an icon theme would otherwise show a blank page on the print button.
+QIcon printerIcon(const QPalette& palette)
+{
+    QIcon icon;
+    for (int size : { 16, 24, 32, 48 }) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 32.0, size / 32.0);
+        const QColor ink = palette.color(QPalette::WindowText);
+        p.setPen(QPen(ink, 1.6));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 3, 14, 10));
+        p.setBrush(palette.color(QPalette::Button).darker(115));
+        p.drawRoundedRect(QRectF(3, 11, 26, 12), 2.5, 2.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 19, 14, 10));
+        p.drawLine(QPointF(12, 23), QPointF(20, 23));
+        p.drawLine(QPointF(12, 26), QPointF(18, 26));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 170, 60));
+        p.drawEllipse(QPointF(25, 15), 1.4, 1.4);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 struct BusyCursor {
     BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -91,7 +125,8 @@ void ReportPreview::buildToolBar()
         addAction(a);
         return a;
     };
-    add(QStringLiteral("actPrint"), tr("Print"), icon("document-print", QStyle::SP_FileIcon),
+    add(QStringLiteral("actPrint"), tr("Print"),
+        QIcon::fromTheme(QStringLiteral("document-print"), printerIcon(palette())),
         QKeySequence::Print, [this] { printWithDialog(); });
     add(QStringLiteral("actOpen"), tr("Open"), icon("document-open", QStyle::SP_DialogOpenButton),
         QKeySequence::Open, [this] {
@@ -244,10 +279,7 @@ void ReportPreview::updateNavigation()
     m_pageCount->setText(QStringLiteral(" / %1 ").arg(m_report.pageCount()));
 }
 
-void ReportPreview::showError(const QString& message)
-{
-    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), message);
-}
+void ReportPreview::showError(const QString& message) { showErrorBox(this, message); }
 
 QString ReportPreview::askSaveName(const QString& filter, const QString& suffix)
 {
@@ -370,12 +402,26 @@ void ReportPreview::pageSetup()
     }
 }
 
-void showReportPreview(MeasurementReport& report, QWidget* parent)
+void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress)
 {
     PreparedReport pages;
     {
         BusyCursor busy;
-        pages = report.setupAndPrepare();
+        report.SetupReport();
+        std::optional<DelayedProgress> shown;
+        if (progress)
+            shown.emplace(*progress, QString(), MeasurementExports::DefaultProgressDelay);
+        report.frxReport1.setProgress([&shown](int, double done) {
+            if (shown)
+                shown->set(done);
+        });
+        try {
+            pages = report.prepareReport();
+        } catch (...) {
+            report.frxReport1.setProgress({});
+            throw;
+        }
+        report.frxReport1.setProgress({});
     }
     ReportPreview preview(parent);
     preview.setExports(report.exports());

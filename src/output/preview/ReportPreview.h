@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+class ExportView;
 class MeasurementReport;
 class PreviewPageView;
 class QComboBox;
@@ -68,4 +69,5 @@ private:
 
 // What the main window's btnRaportClick runs: SetupReport, prepare afresh, and the preview,
 // modal. Throws ThulError (the missing template) before any window opens.
-void showReportPreview(MeasurementReport& report, QWidget* parent);
+// A preparation that takes longer than half a second shows its progress through progress.
+void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress = nullptr);

@@ -125,6 +125,21 @@ struct PagePainter::Private {
         return s;
     }
 
+    // Screens and picture files draw with unhinted fonts: hinting rounds each advance to a
+    // whole device pixel, so at most zooms a line grows wider than the box measured for it
+    // (a footer that follows its text) and loses its last letters. Unhinted, a line keeps the
+    // proportions of the printed page at every resolution. PDF keeps its fonts as they were.
+    void useDeviceFonts(QPainter& p)
+    {
+        const bool pdf = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf;
+        const QFont::HintingPreference hinting
+            = pdf ? QFont::PreferDefaultHinting : QFont::PreferNoHinting;
+        if (!fonts.isEmpty() && fonts.front().hintingPreference() == hinting)
+            return;
+        for (QFont& f : fonts)
+            f.setHintingPreference(hinting);
+    }
+
     bool reuse(QPainter& p) const
     {
         if (shaping == PagePainter::Shaping::ByDevice)
@@ -217,6 +232,7 @@ struct PagePainter::Private {
         const double gapX = ReportEngine::TextGapX * k;
         const double gapY = ReportEngine::TextGapY * k;
         const bool reuseShaping = reuse(p);
+        useDeviceFonts(p);
         int current = -1;
         for (const PreparedItem* it : items) {
             if (it->text.isEmpty())

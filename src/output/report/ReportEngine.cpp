@@ -186,8 +186,11 @@ private:
 
     void newPage()
     {
-        if (!m_out.pages.isEmpty())
+        if (!m_out.pages.isEmpty()) {
             finishPage();
+            if (m_engine.m_progress)
+                m_engine.m_progress(m_out.pageCount(), m_done);
+        }
         PreparedPage page;
         page.size = QSizeF(m_design.page.width, m_design.page.height);
         m_out.pages.append(page);
@@ -232,8 +235,12 @@ private:
         const ReportBand* footer = master.footer.isEmpty() ? nullptr : m_design.band(master.footer);
         bool printedAny = false;
         int line = 0;
+        int row = 0;
         src->first();
+        const int rows = src->rowCount();
         while (!src->eof()) {
+            if (rows > 0)
+                m_done = std::min(1.0, double(row++) / rows);
             bool show = true;
             if (detailSrc && !master.printIfDetailEmpty) {
                 detailSrc->first();
@@ -369,6 +376,7 @@ private:
     const ReportBand* m_repeatHeader = nullptr;
     double m_y = 0;
     double m_pageStart = 0;
+    double m_done = 0;
     int m_line = 0;
     quint32 m_bandNumber = 0;
     QVector<Pending> m_pending;

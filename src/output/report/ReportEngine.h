@@ -17,6 +17,8 @@ public:
     virtual void first() { }
     virtual void next() { }
     virtual bool eof() const { return true; }
+    // The number of rows when it is known without reading them; -1 otherwise.
+    virtual int rowCount() const { return -1; }
     // Throws ReportError for a field it does not have.
     virtual QVariant value(const QString& field) const = 0;
 };
@@ -55,6 +57,11 @@ public:
     // The time the report says it was prepared at (Date, Time, Now); the system clock unless set.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+    // Called each time a page is full, with the pages so far and how far the report has got
+    // (0..1, from the rows of the outermost data set when it knows their number; else 0).
+    using Progress = std::function<void(int pages, double done)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
     // Prepares the loaded design afresh. Throws ReportError.
     PreparedReport prepare();
 
@@ -71,4 +78,5 @@ private:
     QVector<ReportDataSource*> m_sources;
     BeforePrint m_beforePrint;
     std::function<QDateTime()> m_clock;
+    Progress m_progress;
 };

@@ -1,6 +1,7 @@
 #include "output/export/ui/ExportDialogs.h"
 
 #include "dialogs/UnInfo.h"
+#include "dialogs/UnProgres.h"
 #include "output/MeasurementReport.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -59,6 +61,47 @@ void InfoFormExportView::setBusy(bool busy)
         QGuiApplication::restoreOverrideCursor();
         --m_busy;
     }
+}
+
+void InfoFormExportView::showProgress(const QString& fileName)
+{
+    if (!m_progress)
+        return;
+    // The import's status lines stay as the import left them; only the file's name shows now.
+    m_hiddenLabels.clear();
+    for (QLabel* label : { m_progress->LabSearch, m_progress->LabNodevice, m_progress->LabImport,
+             m_progress->LabError, m_progress->LabNoaccess, m_progress->LabBusy }) {
+        if (!label->isHidden()) {
+            m_hiddenLabels.append(label);
+            label->hide();
+        }
+    }
+    m_progress->LabExport->setText(fileName);
+    m_progress->LabExport->show();
+    m_progress->ProgressBar1->setValue(0);
+    m_progress->show();
+    m_progress->raise();
+    setProgress(0);
+}
+
+void InfoFormExportView::setProgress(int percent)
+{
+    if (!m_progress || !m_progress->isVisible())
+        return;
+    m_progress->ProgressBar1->setValue(percent);
+    // Paints the window; clicks wait, so no second command starts in the middle of this one.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void InfoFormExportView::hideProgress()
+{
+    if (!m_progress)
+        return;
+    m_progress->hide();
+    m_progress->LabExport->hide();
+    for (QWidget* label : std::as_const(m_hiddenLabels))
+        label->show();
+    m_hiddenLabels.clear();
 }
 
 PlainTextOptionsDialog::PlainTextOptionsDialog(int pageCount, QWidget* parent)

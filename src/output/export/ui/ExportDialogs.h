@@ -8,6 +8,7 @@ class QCheckBox;
 class QRadioButton;
 class QSpinBox;
 class TInfoForm;
+class TProgresForm;
 
 // The main window's save dialogs as file dialogs: the dialog's objectName is the component's
 // name, the file types come from the filter, the last name and type are offered again, and an
@@ -28,19 +29,26 @@ private:
     QWidget* m_parent;
 };
 
-// Messages through the information dialog, the busy pointer on the application.
+// Messages through the information dialog, the busy pointer on the application, and the
+// progress window (when given) with the file's name above the bar.
 class InfoFormExportView : public ExportView {
 public:
-    explicit InfoFormExportView(TInfoForm& info)
+    explicit InfoFormExportView(TInfoForm& info, TProgresForm* progress = nullptr)
         : m_info(info)
+        , m_progress(progress)
     {
     }
     void DlgShow(const QString& message) override;
     void setBusy(bool busy) override;
+    void showProgress(const QString& fileName) override;
+    void setProgress(int percent) override;
+    void hideProgress() override;
 
 private:
     TInfoForm& m_info;
+    TProgresForm* m_progress;
     int m_busy = 0;
+    QVector<QWidget*> m_hiddenLabels;
 };
 
 // The plain text export's options: all pages or a range, and page breaks.
