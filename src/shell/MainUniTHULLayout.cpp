@@ -3,6 +3,7 @@
 
 #include "localization/LanguageNumber.h"
 #include "localization/ui/LangFlagsCombo.h"
+#include "shell/ListGrid.h"
 #include "shell/UiFont.h"
 #include "store/DataSetModel.h"
 #include "store/DisplayFormat.h"
@@ -87,7 +88,7 @@ QWidget* panel(QWidget* parent, const char* name, const QColor& background)
 
 QTableView* grid(QWidget* parent, const char* name)
 {
-    auto* g = new QTableView(parent);
+    auto* g = new ListGrid(parent);
     g->setObjectName(QLatin1String(name));
     g->setFont(tahoma(16));
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);

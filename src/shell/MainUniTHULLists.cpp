@@ -14,8 +14,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 
@@ -133,7 +136,26 @@ void TMainUniTHULForm::actDelRekordExecute()
     m_windows.PytForm->NumerKomunikatu = 1;
     if (m_windows.PytForm->exec() != mrOk)
         return;
-    m_lists->deleteMarkedResults();
+    // A long deletion shows how far it has got once it has taken a second; the window takes no
+    // input meanwhile, the transaction is still open.
+    QElapsedTimer started;
+    started.start();
+    std::unique_ptr<QProgressDialog> shown;
+    m_lists->deleteMarkedResults([&](int done, int total) {
+        if (!shown && started.elapsed() < 1000)
+            return;
+        if (!shown) {
+            const QString title
+                = m_windows.PytForm->Label1->text().section(QLatin1Char('\n'), 0, 0);
+            shown = std::make_unique<QProgressDialog>(title, QString(), 0, total, this);
+            shown->setObjectName(QStringLiteral("DeletionProgress"));
+            shown->setWindowModality(Qt::WindowModal);
+            shown->setMinimumDuration(0);
+            shown->setAutoClose(false);
+        }
+        shown->setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 }
 
 void TMainUniTHULForm::actDelObjectExecute()

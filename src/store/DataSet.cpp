@@ -1,7 +1,10 @@
 #include "store/DataSet.h"
 
+#include "store/FbCursor.h"
+
 #include <QSqlError>
-#include <QSqlRecord>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -44,9 +47,15 @@ DataSet::DataSet(Database& db, const QString& name, QObject* parent)
     , m_db(db)
 {
     setObjectName(name);
+    // An open cursor holds a transaction, which would keep the connection from closing.
+    m_db.addCloseHook(this, [this] { finishCursor(); });
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    m_db.removeCloseHook(this);
+    finishCursor();
+}
 
 void DataSet::setStatement(const QString& sql)
 {
@@ -107,7 +116,8 @@ void DataSet::open()
     finishCursor();
     m_open = false;
     m_editing = false;
-    m_rows.clear();
+    m_data.clear();
+    m_rowCount = 0;
     m_fields.clear();
     m_fieldIndex.clear();
     m_current = -1;
@@ -126,26 +136,26 @@ void DataSet::open()
     QSqlDatabase db = m_db.connection();
     if (!db.isOpen())
         failed(QStringLiteral("The database is not open."));
-    m_cursor = std::make_unique<QSqlQuery>(db);
-    m_cursor->setForwardOnly(true);
     QStringList names;
     QString sql = positional(m_sql, &names);
-    if (!m_cursor->prepare(sql))
-        failed(errorText(m_cursor->lastError()));
+    QVariantList params;
     for (int i = 0; i < names.size(); ++i) {
         int p = 0;
         while (p < m_paramNames.size()
             && m_paramNames.at(p).compare(names.at(i), Qt::CaseInsensitive) != 0)
             ++p;
-        m_cursor->bindValue(i, m_params.value(p));
+        params.append(m_params.value(p));
     }
-    if (!m_cursor->exec())
-        failed(errorText(m_cursor->lastError()));
+    try {
+        m_cursor = std::make_unique<FbCursor>(db);
+        m_cursor->open(sql, params);
+    } catch (const DatabaseError& e) {
+        failed(e.message());
+    }
 
-    QSqlRecord record = m_cursor->record();
-    m_columnCount = record.count();
-    for (int i = 0; i < record.count(); ++i)
-        m_fields.append(record.fieldName(i).toUpper());
+    m_fields = m_cursor->fieldNames();
+    m_columnCount = int(m_fields.size());
+    m_data.reset(m_cursor->types());
     for (const auto& calc : m_calculated)
         m_fields.append(calc.first);
     for (int i = 0; i < m_fields.size(); ++i)
@@ -154,18 +164,19 @@ void DataSet::open()
 
     m_loading = true;
     try {
-        fetchMore();
+        fetchRows(FetchChunk);
     } catch (...) {
         m_loading = false;
         m_open = false;
-        m_rows.clear();
+        m_data.clear();
+        m_rowCount = 0;
         emit reset();
         emit afterScroll();
         throw;
     }
     m_loading = false;
     emit reset();
-    if (!m_rows.isEmpty()) {
+    if (m_rowCount > 0) {
         m_current = 0;
         m_eof = false;
     }
@@ -180,7 +191,8 @@ void DataSet::close()
     finishCursor();
     m_open = false;
     m_editing = false;
-    m_rows.clear();
+    m_data.clear();
+    m_rowCount = 0;
     m_current = -1;
     m_eof = m_bof = true;
     emit reset();
@@ -188,7 +200,7 @@ void DataSet::close()
 
 void DataSet::finishCursor()
 {
-    // Ending the cursor also ends the read transaction the driver holds for it.
+    // Ending the cursor also ends the read transaction it holds.
     m_cursor.reset();
 }
 
@@ -203,52 +215,48 @@ bool DataSet::isCalculated(const QString& field) const
     return i >= m_columnCount;
 }
 
-bool DataSet::canFetchMore() const { return m_open && m_cursor != nullptr; }
+bool DataSet::canFetchMore() const { return m_open && m_cursor && m_cursor->isOpen(); }
 
-void DataSet::fetchMore(int count)
+void DataSet::fetchRows(int count)
 {
     if (!canFetchMore())
         return;
-    QVector<Row> fetched;
-    while (fetched.size() < count) {
-        if (!m_cursor->next()) {
-            QSqlError error = m_cursor->lastError();
-            finishCursor();
-            if (error.isValid())
-                throw DatabaseError(errorText(error));
-            break;
-        }
-        Row r(m_fields.size());
-        for (int i = 0; i < m_columnCount; ++i)
-            r[i] = m_cursor->value(i);
-        calculate(r);
-        fetched.append(std::move(r));
+    const int first = m_rowCount;
+    std::exception_ptr failure;
+    try {
+        m_cursor->fetch(m_data, count);
+    } catch (...) {
+        // The rows read before the failure are shown; the list ends there.
+        failure = std::current_exception();
     }
-    if (fetched.isEmpty())
-        return;
-    int first = m_rows.size();
-    int lastRow = first + fetched.size() - 1;
-    bool announce = !m_loading;
-    if (announce)
-        emit aboutToAppendRows(first, lastRow);
-    m_rows += fetched;
-    if (announce)
-        emit rowsAppended();
+    if (!m_cursor->isOpen()) {
+        finishCursor();
+        m_data.squeeze();
+    }
+    const int fetched = m_data.rowCount() - first;
+    if (fetched > 0) {
+        const bool announce = !m_loading;
+        if (announce)
+            emit aboutToAppendRows(first, first + fetched - 1);
+        m_rowCount = m_data.rowCount();
+        if (announce)
+            emit rowsAppended();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
+
+void DataSet::fetchMore(int count) { fetchRows(count); }
 
 void DataSet::fetchAll()
 {
-    while (canFetchMore())
-        fetchMore(4096);
+    if (!canFetchMore())
+        return;
+    Database::BusyScope busy(m_db);
+    fetchRows(std::numeric_limits<int>::max());
 }
 
-bool DataSet::isEmpty() const { return m_rows.isEmpty(); }
-
-void DataSet::calculate(Row& r) const
-{
-    for (int i = 0; i < m_calculated.size(); ++i)
-        r[m_columnCount + i] = m_calculated.at(i).second(*this, r);
-}
+bool DataSet::isEmpty() const { return m_rowCount == 0; }
 
 void DataSet::moveTo(int r)
 {
@@ -260,9 +268,9 @@ void DataSet::moveTo(int r)
 void DataSet::setCurrentRow(int r)
 {
     requireOpen();
-    while (r >= m_rows.size() && canFetchMore())
+    while (r >= m_rowCount && canFetchMore())
         fetchMore();
-    if (r < 0 || r >= m_rows.size() || r == m_current)
+    if (r < 0 || r >= m_rowCount || r == m_current)
         return;
     moveTo(r);
     m_bof = r == 0;
@@ -274,8 +282,8 @@ void DataSet::first()
 {
     requireOpen();
     m_bof = true;
-    m_eof = m_rows.isEmpty();
-    if (!m_rows.isEmpty())
+    m_eof = m_rowCount == 0;
+    if (m_rowCount > 0)
         moveTo(0);
     emit afterScroll();
 }
@@ -283,9 +291,9 @@ void DataSet::first()
 void DataSet::next()
 {
     requireOpen();
-    if (m_current + 1 >= m_rows.size() && canFetchMore())
+    if (m_current + 1 >= m_rowCount && canFetchMore())
         fetchMore();
-    if (m_current + 1 < m_rows.size()) {
+    if (m_current + 1 < m_rowCount) {
         moveTo(m_current + 1);
         m_bof = false;
         m_eof = false;
@@ -313,9 +321,9 @@ void DataSet::last()
     requireOpen();
     fetchAll();
     m_eof = true;
-    m_bof = m_rows.isEmpty();
-    if (!m_rows.isEmpty())
-        moveTo(m_rows.size() - 1);
+    m_bof = m_rowCount == 0;
+    if (m_rowCount > 0)
+        moveTo(m_rowCount - 1);
     emit afterScroll();
 }
 
@@ -326,14 +334,14 @@ bool DataSet::locate(const QString& field, const QVariant& v)
     if (f < 0)
         throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(name(), field));
     for (int r = 0;; ++r) {
-        if (r >= m_rows.size()) {
+        if (r >= m_rowCount) {
             if (!canFetchMore())
                 return false;
             fetchMore();
-            if (r >= m_rows.size())
+            if (r >= m_rowCount)
                 return false;
         }
-        if (m_rows.at(r).at(f) == v) {
+        if (value(r, f) == v) {
             if (r != m_current) {
                 moveTo(r);
                 m_bof = r == 0;
@@ -347,11 +355,13 @@ bool DataSet::locate(const QString& field, const QVariant& v)
 
 QVariant DataSet::value(int r, int field) const
 {
-    if (r < 0 || r >= m_rows.size() || field < 0 || field >= m_fields.size())
+    if (r < 0 || r >= m_rowCount || field < 0 || field >= m_fields.size())
         return {};
+    if (field >= m_columnCount)
+        return m_calculated.at(field - m_columnCount).second(*this, r);
     if (m_editing && r == m_current)
         return m_editRow.at(field);
-    return m_rows.at(r).at(field);
+    return m_data.value(r, field);
 }
 
 QVariant DataSet::value(int r, const QString& field) const
@@ -381,7 +391,7 @@ void DataSet::requireOpen() const
 void DataSet::requireCurrent() const
 {
     requireOpen();
-    if (m_current < 0 || m_current >= m_rows.size())
+    if (m_current < 0 || m_current >= m_rowCount)
         throw DatabaseError(
             QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name()));
     if (m_table.isEmpty() || fieldIndex(m_keyField) < 0)
@@ -393,8 +403,10 @@ void DataSet::edit()
     requireCurrent();
     if (m_editing)
         return;
-    m_editRow = m_rows.at(m_current);
-    m_changed = QVector<bool>(m_fields.size(), false);
+    m_editRow.resize(m_columnCount);
+    for (int f = 0; f < m_columnCount; ++f)
+        m_editRow[f] = m_data.value(m_current, f);
+    m_changed = QVector<bool>(m_columnCount, false);
     m_editing = true;
 }
 
@@ -434,13 +446,15 @@ void DataSet::post()
             throw DatabaseError(QStringLiteral("Field '%1' must have a value").arg(m_fields.at(f)));
     }
     if (!assignments.isEmpty()) {
-        params.append(m_rows.at(m_current).at(fieldIndex(m_keyField)));
+        params.append(m_data.value(m_current, fieldIndex(m_keyField)));
         m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                       .arg(m_table, assignments.join(QStringLiteral(", ")), m_keyField),
             params);
     }
-    calculate(m_editRow);
-    m_rows[m_current] = m_editRow;
+    for (int f = 0; f < m_columnCount; ++f) {
+        if (m_changed.at(f))
+            m_data.setValue(m_current, f, m_editRow.at(f));
+    }
     m_editing = false;
     emit rowChanged(m_current);
 }
@@ -451,22 +465,39 @@ void DataSet::deleteCurrent()
 {
     requireCurrent();
     m_editing = false;
-    QVariant key = m_rows.at(m_current).at(fieldIndex(m_keyField));
+    QVariant key = m_data.value(m_current, fieldIndex(m_keyField));
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_keyField), { key });
     int removed = m_current;
     emit aboutToRemoveRow(removed);
-    m_rows.remove(removed);
+    m_data.removeRows({ removed });
+    m_rowCount = m_data.rowCount();
     emit rowRemoved(removed);
-    if (removed >= m_rows.size() && canFetchMore())
+    if (removed >= m_rowCount && canFetchMore())
         fetchMore();
-    if (m_rows.isEmpty()) {
+    if (m_rowCount == 0) {
         m_current = -1;
         m_eof = m_bof = true;
     } else {
-        m_current = removed < m_rows.size() ? removed : m_rows.size() - 1;
+        m_current = removed < m_rowCount ? removed : m_rowCount - 1;
         m_bof = m_current == 0;
         m_eof = false;
     }
+    emit afterScroll();
+}
+
+void DataSet::dropRows(const QVector<int>& rows, int current)
+{
+    requireOpen();
+    m_editing = false;
+    if (!rows.isEmpty()) {
+        emit aboutToReset();
+        m_data.removeRows(rows);
+        m_rowCount = m_data.rowCount();
+        emit reset();
+    }
+    m_current = m_rowCount == 0 ? -1 : std::clamp(current, 0, m_rowCount - 1);
+    m_bof = m_current <= 0;
+    m_eof = m_rowCount == 0 || (m_current == m_rowCount - 1 && !canFetchMore());
     emit afterScroll();
 }
 

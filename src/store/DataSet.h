@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ColumnTable.h"
 #include "store/Database.h"
 
 #include <QHash>
@@ -11,16 +12,17 @@
 #include <functional>
 #include <memory>
 
+class FbCursor;
+
 // A statement with parameters, its fetched rows and a current row. Rows are fetched on demand,
-// so a long result list opens at once. Edits write one row by its key and commit at once; the
-// rows already read stay in their order and nothing is re-read.
+// so a long result list opens at once, and kept in typed columns. Edits write one row by its key
+// and commit at once; the rows already read stay in their order and nothing is re-read.
 class DataSet : public QObject {
     Q_OBJECT
 
 public:
-    using Row = QVector<QVariant>;
-    // A field that is no column: computed from the row's columns whenever a row is read or posted.
-    using Calculation = std::function<QVariant(const DataSet&, const Row&)>;
+    // A field that is no column: computed from the row's columns whenever the row is read.
+    using Calculation = std::function<QVariant(const DataSet&, int row)>;
 
     static constexpr int FetchChunk = 256;
 
@@ -61,9 +63,10 @@ public:
     bool isCalculated(const QString& name) const;
 
     // Rows fetched so far; more may follow (canFetchMore).
-    int rowCount() const { return m_rows.size(); }
+    int rowCount() const { return m_rowCount; }
     bool canFetchMore() const;
     void fetchMore(int count = FetchChunk);
+    // The rest of the rows, announced as one block.
     void fetchAll();
     bool isEmpty() const;
 
@@ -81,7 +84,6 @@ public:
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString& field) const;
     QVariant fieldValue(const QString& field) const; // of the current row; invalid when none
-    const Row& row(int index) const { return m_rows.at(index); }
 
     enum class State { Inactive, Browse, Edit };
     State state() const;
@@ -93,6 +95,12 @@ public:
     // Deletes the current row by its key; the next row, or at the end the previous one,
     // becomes current.
     void deleteCurrent();
+    // Forgets rows (ascending) that are no longer in the database, in one step; the current row
+    // becomes the given one, clamped to the rows left.
+    void dropRows(const QVector<int>& ascendingRows, int current);
+
+    // What the fetched rows take, for the benchmarks.
+    qint64 rowMemoryBytes() const { return m_data.memoryBytes(); }
 
     // Character width of a text column of the update table, 0 for other columns.
     int textWidth(const QString& field) const;
@@ -112,10 +120,11 @@ signals:
 private:
     void requireOpen() const;
     void requireCurrent() const;
-    void calculate(Row& row) const;
     void loadTextWidths() const;
     void finishCursor();
     void moveTo(int row);
+    // Reads up to count rows into the columns; announces them unless the data set is opening.
+    void fetchRows(int count);
 
     Database& m_db;
     QString m_sql;
@@ -130,15 +139,16 @@ private:
     QStringList m_fields;
     QHash<QString, int> m_fieldIndex;
     int m_columnCount = 0;
-    QVector<Row> m_rows;
-    std::unique_ptr<QSqlQuery> m_cursor;
+    ColumnTable m_data;
+    int m_rowCount = 0;
+    std::unique_ptr<FbCursor> m_cursor;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
 
     bool m_loading = false;
     bool m_editing = false;
-    Row m_editRow;
+    QVector<QVariant> m_editRow;
     QVector<bool> m_changed;
 
     mutable QHash<QString, int> m_textWidths;

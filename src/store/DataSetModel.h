@@ -37,6 +37,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Every row still to come, announced as one block.
+    void fetchAll() { m_dataSet.fetchAll(); }
 
 private:
     DataSet& m_dataSet;

@@ -56,8 +56,20 @@ void Database::open()
         fail(errorText(db.lastError()));
 }
 
+void Database::addCloseHook(const void* owner, std::function<void()> hook)
+{
+    m_closeHooks.emplace_back(owner, std::move(hook));
+}
+
+void Database::removeCloseHook(const void* owner)
+{
+    std::erase_if(m_closeHooks, [owner](const auto& h) { return h.first == owner; });
+}
+
 void Database::close()
 {
+    for (const auto& hook : m_closeHooks)
+        hook.second();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())

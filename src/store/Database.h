@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
+#include <vector>
 
 class DatabaseError : public ThulError {
 public:
@@ -51,6 +52,10 @@ public:
 
     void setBusyIndicator(BusyIndicator* indicator) { m_busy = indicator; }
 
+    // Runs before the connection closes, for whoever holds a transaction of its own on it.
+    void addCloseHook(const void* owner, std::function<void()> hook);
+    void removeCloseHook(const void* owner);
+
     // Runs one statement in a transaction of its own and commits it before returning, so every
     // change is durable once the call is back. readResult, when given, reads the statement's
     // result (a procedure's outputs) before the commit. Throws DatabaseError.
@@ -94,6 +99,7 @@ private:
     BusyIndicator* m_busy = nullptr;
     bool m_inBatch = false;
     int m_batchId = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> m_closeHooks;
 };
 
 QString errorText(const class QSqlError& error);

@@ -1,5 +1,9 @@
 #include "store/MeasurementLists.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <limits>
+
 MeasurementLists::MeasurementLists(MeasurementStore& store)
     : m_store(store)
 {
@@ -145,24 +149,55 @@ void MeasurementLists::renameCurrentObject(const QString& name)
     }
 }
 
-void MeasurementLists::deleteMarkedResults()
+void MeasurementLists::deleteMarkedResults(const Progress& progress)
 {
     DataSet& ds = m_store.FDQWyniki;
     if (!ds.isOpen())
         return;
-    ds.first();
-    while (!ds.eof() && ds.currentRow() >= 0) {
-        QVariant mark = ds.fieldValue(ResultMarkField);
-        if ((mark.isNull() ? 0 : mark.toInt()) < 1) {
-            ds.next();
-            continue;
+    Database& db = m_store.FDConnection1;
+    Database::BusyScope busy(db);
+    // The marks as the list holds them, every row read: the rows that go are the marked rows of
+    // the list, as if it were walked from its first row past its end.
+    ds.fetchAll();
+    const int fMark = ds.fieldIndex(ResultMarkField);
+    const int fKey = ds.fieldIndex(ds.keyField());
+    if (fMark < 0 || fKey < 0)
+        throw DatabaseError(QStringLiteral("%1: no mark or key to delete by").arg(ds.name()));
+    QVector<int> rows;
+    QVector<QVariant> keys;
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        const QVariant mark = ds.value(r, fMark);
+        if (!mark.isNull() && mark.toInt() >= 1) {
+            rows.append(r);
+            keys.append(ds.value(r, fKey));
         }
-        bool wasLast = ds.currentRow() == ds.rowCount() - 1 && !ds.canFetchMore();
-        ds.deleteCurrent();
-        // Deleting the last row makes the previous one current: the end has been passed.
-        if (wasLast || ds.isEmpty())
-            break;
     }
+    if (!keys.isEmpty()) {
+        // By key, a block of keys a statement: a statement a row costs a round trip each, one
+        // statement over the marks could reach rows the list does not hold.
+        constexpr int Block = 500;
+        QString sql
+            = QStringLiteral("DELETE FROM %1 WHERE %2 IN (?").arg(ds.updateTable(), ds.keyField());
+        sql += QStringLiteral(",?").repeated(Block - 1) + QLatin1Char(')');
+        Database::Batch batch(db);
+        QSqlQuery q(db.connection());
+        if (!q.prepare(sql))
+            throw DatabaseError(errorText(q.lastError()));
+        const int total = int(keys.size());
+        QVariantList params;
+        for (int i = 0; i < total; i += Block) {
+            params.clear();
+            // The last block repeats its last key where it runs short.
+            for (int j = 0; j < Block; ++j)
+                params.append(keys.at(std::min(i + j, total - 1)));
+            db.execPrepared(q, params);
+            if (progress)
+                progress(std::min(i + Block, total), total);
+        }
+        q.finish();
+        batch.commit();
+    }
+    ds.dropRows(rows, std::numeric_limits<int>::max());
 }
 
 void MeasurementLists::deleteCurrentObject()

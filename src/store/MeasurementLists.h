@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <array>
+#include <functional>
 
 // The object and result lists as the user works with them: re-reading with the sort in force,
 // sorting, the mark columns, marking by date, renaming and deleting. No widgets: the main window
@@ -47,8 +48,11 @@ public:
     QString currentObjectName() const;
     // Stored as typed, cut to the column's 50 characters.
     void renameCurrentObject(const QString& name);
-    // Deletes the marked results of the result list, one row at a time, each committed.
-    void deleteMarkedResults();
+    // Told how many of the marked results are gone, of how many.
+    using Progress = std::function<void(int done, int total)>;
+    // Deletes the marked results of the result list, all in one transaction: all go or, on a
+    // failure, none. The list then holds the others in their order, its last row current.
+    void deleteMarkedResults(const Progress& progress = {});
     // Deletes every result of the current object, then the object; the next object becomes
     // current and the result list follows it.
     void deleteCurrentObject();

@@ -12,10 +12,10 @@ double fahrenheitTenths(const QVariant& celsius)
 }
 
 namespace {
-QVariant tempF(const DataSet& ds, const DataSet::Row& row)
+QVariant tempF(const DataSet& ds, int row)
 {
     int f = ds.fieldIndex(QStringLiteral("DANE2"));
-    return f < 0 ? QVariant() : QVariant(fahrenheitTenths(row.at(f)));
+    return f < 0 ? QVariant() : QVariant(fahrenheitTenths(ds.value(row, f)));
 }
 }
 

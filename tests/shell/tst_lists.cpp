@@ -11,7 +11,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QtTest>
 
@@ -27,7 +30,7 @@ class TstLists : public QObject {
 
     int peerInt(const QString& sql) { return ::peerInt(*m_peer, sql); }
 
-    void start(bool withData = true)
+    void start(bool withData = true, int moreResults = 0)
     {
         if (withData) {
             Database db(QStringLiteral("fill"));
@@ -45,6 +48,12 @@ class TstLists : public QObject {
                     { QDateTime(QDate(2024, 5, 1), QTime(10, i)), 20.0 - i });
             db.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (2, "
                                    "'2024-05-03 07:00', -17.8, 0)"));
+            // Later readings of the first object, the last of them the latest of all.
+            db.exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) "
+                                   "do begin insert into WYNIKI (IDOB, DATACZAS, DANE2, DANE3, "
+                                   "REZI1) values (1, dateadd(:i + 1 hour to timestamp "
+                                   "'2024-05-01 10:00'), 5, :i, 0); i = i + 1; end end")
+                        .arg(moreResults));
         }
         m_app = std::make_unique<THULData>(
             m_file->folder(), m_file->folder() + QStringLiteral("/Mervo.cfp"));
@@ -166,6 +175,61 @@ private slots:
         QCOMPARE(w().store().FDQObiekty.currentRow(), 1);
         QCOMPARE(w().store().FDQWyniki.rowCount(), 1);
         QCOMPARE(peerInt(QStringLiteral("select REZI2 from OBIEKTY where IDOB = 2")), 1);
+    }
+
+    void reachLastResult_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+End") << "Ctrl+End";
+        QTest::newRow("End") << "End";
+        QTest::newRow("scroll bar dragged to the bottom") << "drag";
+    }
+
+    void reachLastResult()
+    {
+        QFETCH(QString, how);
+        const int count = 5004;
+        start(true, count - 4);
+        QTableView* grid = w().JvDBUGTemp_details;
+        clickTitle(grid, 1); // by date: the last row is the latest reading
+        clickCell(grid, 1, 1);
+        QVERIFY(grid->model()->rowCount() < count); // read as it scrolls
+        if (how == u"drag") {
+            QScrollBar* bar = grid->verticalScrollBar();
+            QStyleOptionSlider opt;
+            opt.initFrom(bar);
+            opt.subControls = QStyle::SC_All;
+            opt.orientation = bar->orientation();
+            opt.minimum = bar->minimum();
+            opt.maximum = bar->maximum();
+            opt.sliderPosition = opt.sliderValue = bar->value();
+            opt.singleStep = bar->singleStep();
+            opt.pageStep = bar->pageStep();
+            const QRect handle = bar->style()->subControlRect(
+                QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+            const QRect groove = bar->style()->subControlRect(
+                QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+            const QPoint bottom(handle.center().x(), groove.bottom() + 2);
+            QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+            QTest::mouseMove(bar, (handle.center() + bottom) / 2);
+            QTest::mouseMove(bar, bottom);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, bottom);
+            QCOMPARE(grid->model()->rowCount(), count);
+            QCOMPARE(bar->value(), bar->maximum());
+            QCOMPARE(grid->rowAt(grid->viewport()->height() - 2), count - 1);
+        } else {
+            QTest::keyClick(
+                grid, Qt::Key_End, how == u"End" ? Qt::NoModifier : Qt::ControlModifier);
+            QCOMPARE(grid->model()->rowCount(), count);
+            QCOMPARE(grid->currentIndex().row(), count - 1);
+            QCOMPARE(w().store().FDQWyniki.currentRow(), count - 1);
+            QCOMPARE(w().store().FDQWyniki.fieldValue(QStringLiteral("DANE3")).toInt(), count - 5);
+            QVERIFY(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()));
+            // And back to the first row.
+            QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(w().store().FDQWyniki.currentRow(), 0);
+        }
+        QVERIFY(m_errors.isEmpty());
     }
 
     void renameAtPointer()

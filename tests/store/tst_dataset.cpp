@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 class TstDataSet : public QObject {
@@ -259,6 +260,72 @@ private slots:
         QVERIFY(ds.isCalculated(QStringLiteral("TempF")));
         QCOMPARE(ds.fieldValue(QStringLiteral("TempF")).toDouble(), fahrenheit);
         QCOMPARE(fahrenheitTenths(QVariant()), 32.0);
+    }
+
+    // Values of REZC, REZI1 and DANE1 for 600 rows of one object, written as "value@from-to"
+    // runs; what the list holds must equal what the driver reads, row by row, whichever value a
+    // column starts with and wherever it first changes or first is empty.
+    void readsBackWhatTheDriverReads_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("empty first, then a name")
+            << "REZC=NULL@0-0;REZC=Süd@1-599;REZI1=NULL@0-0;REZI1=1@1-599";
+        QTest::newRow("the same until past the first fetch, then empty")
+            << "REZC=Склад@0-299;REZC=NULL@300-300;REZC=Склад@301-599;DANE1=2.5@0-599";
+        QTest::newRow("all empty") << "REZC=NULL@0-599;REZI1=NULL@0-599;DANE1=NULL@0-599";
+        QTest::newRow("empty text and no text")
+            << "REZC=@0-9;REZC=NULL@10-19;REZC=x@20-20;REZI1=0@0-599";
+        QTest::newRow("every row different") << "REZC=*@0-599;REZI1=*@0-599;DANE1=*@0-599";
+    }
+
+    void readsBackWhatTheDriverReads()
+    {
+        QFETCH(QString, runs);
+        m_peer->exec(
+            QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV) values (1, 14, 1)"));
+        m_peer->exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 600) do begin "
+            "insert into WYNIKI (IDOB, DATACZAS, DANE2, DANE3) values (1, dateadd(:i * 7 hour to "
+            "timestamp '2023-12-31 23:59:59'), -40 + :i / 10.0, :i); i = i + 1; end end"));
+        for (const QString& run : runs.split(QLatin1Char(';'))) {
+            const QString column = run.section(QLatin1Char('='), 0, 0);
+            const QString value = run.section(QLatin1Char('='), 1).section(QLatin1Char('@'), 0, 0);
+            const QString range = run.section(QLatin1Char('@'), 1);
+            const QString expr = value == u"NULL" ? QStringLiteral("null")
+                : value == u"*" ? (column == u"REZC" ? QStringLiteral("'n' || DANE3")
+                                                     : QStringLiteral("DANE3 * 3 - 7"))
+                                : QStringLiteral("'%1'").arg(value);
+            m_peer->exec(QStringLiteral("update WYNIKI set %1 = %2 where DANE3 between %3 and %4")
+                             .arg(column, expr, range.section(QLatin1Char('-'), 0, 0),
+                                 range.section(QLatin1Char('-'), 1)));
+        }
+        DataSet& ds = m_store->FDQWyniki;
+        ds.setStatement(MeasurementStore::ResultsSortedStatement + QStringLiteral("DANE3 asc "));
+        ds.setParam(0, 1);
+        ds.open();
+        ds.fetchAll();
+        QSqlQuery q(m_peer->connection());
+        QVERIFY(q.exec(QStringLiteral("select * from WYNIKI where IDOB = 1 order by DANE3 asc")));
+        int row = 0;
+        for (; q.next(); ++row) {
+            for (int f = 0; f < q.record().count(); ++f) {
+                const QVariant driver = q.value(f);
+                const QVariant listed = ds.value(row, q.record().fieldName(f));
+                const QString where
+                    = QStringLiteral("row %1, %2").arg(row).arg(q.record().fieldName(f));
+                QVERIFY2(driver.isNull() == listed.isNull(), qPrintable(where));
+                if (driver.typeId() == QMetaType::QDateTime) {
+                    QCOMPARE(listed.toDateTime().date(), driver.toDateTime().date());
+                    QCOMPARE(listed.toDateTime().time(), driver.toDateTime().time());
+                } else if (!driver.isNull()) {
+                    QVERIFY2(listed == driver,
+                        qPrintable(QStringLiteral("%1: %2 / %3")
+                                       .arg(where, listed.toString(), driver.toString())));
+                }
+            }
+        }
+        QCOMPARE(ds.rowCount(), row);
+        QCOMPARE(row, 600);
     }
 
     void openFailureLeavesDataSetClosed()

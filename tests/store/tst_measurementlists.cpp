@@ -205,6 +205,107 @@ private slots:
         QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 2")), 1);
     }
 
+    // 600 results of object 1 (DANE3 = 0..599, a minute apart); the rows given are marked.
+    void fillLong(const QList<int>& marked)
+    {
+        fill();
+        m_peer->exec(QStringLiteral("delete from WYNIKI where IDOB = 1"));
+        m_peer->exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 600) do begin "
+            "insert into WYNIKI (IDOB, DATACZAS, DANE2, DANE3, REZI1) values (1, dateadd(:i "
+            "minute to timestamp '2024-03-31 00:00'), 20, :i, 0); i = i + 1; end end"));
+        for (int row : marked)
+            m_peer->exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = 1 and DANE3 = ?"),
+                { row });
+        m_lists->RefreshObjects(QString());
+        m_lists->jvdbWynikiUserSort(QStringLiteral("DATACZAS"), true);
+    }
+
+    QList<int> remainingNumbers()
+    {
+        QSqlQuery q(m_peer->connection());
+        q.exec(QStringLiteral("select DANE3 from WYNIKI where IDOB = 1 order by DATACZAS"));
+        QList<int> out;
+        while (q.next())
+            out.append(q.value(0).toInt());
+        return out;
+    }
+
+    void deleteMarkedAcrossFetchBoundary_data()
+    {
+        QTest::addColumn<QList<int>>("marked");
+        QTest::addColumn<int>("readFirst"); // rows the list has read before the command
+        const int chunk = DataSet::FetchChunk;
+        QTest::newRow("around the first boundary, none read past it")
+            << QList<int> { chunk - 2, chunk - 1, chunk, chunk + 1 } << 0;
+        QTest::newRow("around the second boundary, first block read")
+            << QList<int> { 2 * chunk - 1, 2 * chunk } << chunk + 10;
+        QTest::newRow("first, last, and a run over the boundary")
+            << QList<int> { 0, chunk - 1, chunk, 599 } << 0;
+        QList<int> third;
+        for (int i = 0; i < 600; i += 3)
+            third.append(i);
+        QTest::newRow("every third, all read") << third << 600;
+        QList<int> all;
+        for (int i = 0; i < 600; ++i)
+            all.append(i);
+        QTest::newRow("all") << all << 0;
+        QTest::newRow("none") << QList<int> {} << 0;
+    }
+
+    void deleteMarkedAcrossFetchBoundary()
+    {
+        QFETCH(QList<int>, marked);
+        QFETCH(int, readFirst);
+        fillLong(marked);
+        DataSet& results = m_store->FDQWyniki;
+        QVERIFY(results.canFetchMore());
+        if (readFirst > 0)
+            results.setCurrentRow(readFirst - 1);
+        QList<int> expected;
+        for (int i = 0; i < 600; ++i)
+            if (!marked.contains(i))
+                expected.append(i);
+
+        QList<std::pair<int, int>> reported;
+        m_lists->deleteMarkedResults([&](int done, int total) {
+            reported.append({ done, total });
+        });
+
+        QCOMPARE(remainingNumbers(), expected);
+        QList<int> listed;
+        for (int r = 0; r < results.rowCount(); ++r)
+            listed.append(results.value(r, QStringLiteral("DANE3")).toInt());
+        QCOMPARE(listed, expected);
+        QVERIFY(!results.canFetchMore());
+        // As after walking the list past its end: the last row is current.
+        QCOMPARE(results.currentRow(), int(expected.size()) - 1);
+        if (marked.isEmpty()) {
+            QVERIFY(reported.isEmpty());
+        } else {
+            QCOMPARE(reported.constLast(), std::pair(int(marked.size()), int(marked.size())));
+        }
+        // Another object's marked result stays.
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 2")), 1);
+    }
+
+    void deleteMarkedIsAllOrNothing()
+    {
+        // The database refuses one of the marked rows, late in the list: none of them goes.
+        fillLong({ 3, 300, 598 });
+        m_peer->exec(QStringLiteral("create exception E_KEEP 'This reading is kept'"));
+        m_peer->exec(QStringLiteral("create trigger WYNIKI_KEEP for WYNIKI before delete as begin "
+                                    "if (old.DANE3 = 598) then exception E_KEEP; end"));
+        m_lists->RefreshResults(QString());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_lists->deleteMarkedResults());
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 1")), 600);
+        DataSet& results = m_store->FDQWyniki;
+        results.fetchAll();
+        QCOMPARE(results.rowCount(), 600);
+        QCOMPARE(results.value(300, QStringLiteral("DANE3")).toInt(), 300);
+        QCOMPARE(results.value(300, QStringLiteral("REZI1")).toInt(), 1);
+    }
+
     void deleteObjectMovesToNeighbour()
     {
         fill();
