@@ -3,8 +3,13 @@
 #include "DialogLook.h"
 #include "ModalResult.h"
 
+#include "localization/ui/TranslationClient.h"
+
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <array>
@@ -71,13 +76,15 @@ TFormKontakt::TFormKontakt(QWidget* mainWindow, LanguageNumber languageNumber, U
     , m_opener(std::move(opener))
 {
     if (!m_opener)
-        m_opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     setObjectName(QStringLiteral("FormKontakt"));
     ClientArea = DialogLook::prepareWindow(this, QSize(347, 362), 3, windowBorder);
     setFont(DialogLook::font(16, true));
     Shape1 = new TShape(ClientArea, shapePen, 2, shapeFill);
     QWidget* client = ClientArea;
+    // The contact data reads the same in every language.
+    ClientArea->setProperty("untranslated", true);
 
     imgPL = picture(new QLabel(client), QStringLiteral("imgPL"), QRect(65, 16, 210, 42),
         QStringLiteral(":/icons/logo.svg"));
@@ -180,18 +187,48 @@ void TFormKontakt::Label3intClick()
 {
     const QUrl site = webSiteFor(languageNumber());
     if (site.isValid())
-        m_opener(site);
+        open(site);
 }
 
-void TFormKontakt::Label4Click() { m_opener(mailAddress()); }
+void TFormKontakt::Label4Click() { open(mailAddress()); }
 
-void TFormKontakt::Image4Click() { m_opener(QUrl(Contact::facebook)); }
+void TFormKontakt::Image4Click() { open(QUrl(Contact::facebook)); }
 
-void TFormKontakt::Image5Click() { m_opener(QUrl(Contact::linkedin)); }
+void TFormKontakt::Image5Click() { open(QUrl(Contact::linkedin)); }
 
-void TFormKontakt::Image8Click() { m_opener(QUrl(Contact::youtube)); }
+void TFormKontakt::Image8Click() { open(QUrl(Contact::youtube)); }
 
-void TFormKontakt::Image1Click() { m_opener(QUrl(Contact::instagram)); }
+void TFormKontakt::Image1Click() { open(QUrl(Contact::instagram)); }
+
+void TFormKontakt::open(const QUrl& url)
+{
+    if (m_opener(url))
+        return;
+    // A desktop without a browser or mail program: the address is still of use.
+    const QString address = url.scheme() == QLatin1String("mailto") ? url.path() : url.toString();
+    QMessageBox box(QMessageBox::Information, Contact::company,
+        openFailedText + QStringLiteral("\n\n") + address, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("OpenFailedBox"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = box.addButton(copyAddressText, QMessageBox::ActionRole);
+    copy->setObjectName(QStringLiteral("CopyAddress"));
+    box.exec();
+    if (box.clickedButton() == copy)
+        QGuiApplication::clipboard()->setText(address);
+}
+
+void TFormKontakt::addTextSlots(TranslationClient& client)
+{
+    // Kept readable on the window too, beside the widgets' texts.
+    for (auto [key, text] : { std::pair { "OpenFailed.text", &openFailedText },
+             std::pair { "CopyAddress.text", &copyAddressText } }) {
+        setProperty(key, *text);
+        client.addTextSlot(QLatin1String(key), *text, [this, key, text](const QString& t) {
+            *text = t;
+            setProperty(key, t);
+        });
+    }
+}
 
 void TFormKontakt::reject() { done(mrCancel); }
 

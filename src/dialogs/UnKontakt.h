@@ -18,8 +18,8 @@ class TFormKontakt : public QDialog {
 public:
     // The language number 0..6 of the moment (GetActLangNbr), asked at every showing and click.
     using LanguageNumber = std::function<int()>;
-    // Opens an address in the user's browser or mail program; the outcome is not looked at.
-    using UrlOpener = std::function<void(const QUrl&)>;
+    // Opens an address in the user's browser or mail program; false when nothing could.
+    using UrlOpener = std::function<bool(const QUrl&)>;
 
     // Without an opener, addresses go to QDesktopServices::openUrl.
     TFormKontakt(QWidget* mainWindow, LanguageNumber languageNumber, UrlOpener opener = {});
@@ -57,6 +57,13 @@ public:
     void Image8Click(); // YouTube
     void Image1Click(); // Instagram
 
+    // What the window says when no program opens an address; they follow the language.
+    QString openFailedText = QStringLiteral(
+        "No web browser or mail program could open this address.\nYou can copy it and open it "
+        "yourself:");
+    QString copyAddressText = QStringLiteral("Copy address");
+    void addTextSlots(class TranslationClient& client);
+
 public slots:
     void reject() override;
 
@@ -67,6 +74,8 @@ private:
     void applyDesignTexts();
     void sizeLabels();
     int languageNumber() const;
+    // Hands url to the desktop; when nothing opens it, says so and offers it for copying.
+    void open(const QUrl& url);
 
     LanguageNumber m_languageNumber;
     UrlOpener m_opener;

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -84,6 +85,9 @@ TMainUniTHULForm::TMainUniTHULForm(
     }
     connect(
         LangFlagsCombo1, &QComboBox::activated, this, [this] { LangFlagsCombo1ChangeLanguage(); });
+    connect(&LangManEngine1, &LanguageEngine::languageChanged, this,
+        &TMainUniTHULForm::followLanguageInQt);
+    followLanguageInQt();
     connectListHandlers();
     setDataCommandsEnabled(false);
 }
@@ -168,7 +172,7 @@ void TMainUniTHULForm::FormShow()
         *m_store, shared, [this] { return GetActLangNbr(); },
         [this] { return RGjednostkaTIndex(); });
     m_report->addExport(JpegExport::jpegReportExport());
-    registerPreviewExports(*m_report, this);
+    registerPreviewExports(*m_report, this, [this](QWidget* w) { return translateWindow(w); });
     if (m_windows.InfoForm) {
         m_saveChooser = std::make_unique<FileDialogChooser>(this);
         m_exportView = std::make_unique<InfoFormExportView>(*m_windows.InfoForm, m_windows.ProgresForm);
@@ -198,7 +202,10 @@ void TMainUniTHULForm::FormShow()
         showError(e.message());
     }
 
-    if (m_databaseReady) {
+    if (!m_databaseReady) {
+        // No stored choice to apply: the window stays English, and so does its banner.
+        showLanguageBanner();
+    } else {
         int stored = m_store->FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
         // A stored position that no longer exists selects nothing: the code is empty, nothing
         // is translated and the combo shows English again.
@@ -229,6 +236,12 @@ void TMainUniTHULForm::LangFlagsCombo1ChangeLanguage()
         konfig.setFieldValue(QStringLiteral("LANG"), qMax(0, LangFlagsCombo1->currentIndex()));
         konfig.post();
     }
+    showLanguageBanner();
+    ButtonConnect->setFocus();
+}
+
+void TMainUniTHULForm::showLanguageBanner()
+{
     languageBanners[GetActLangNbr()]->raise();
     // Raising reorders the children, so walk a copy taken before.
     const QObjectList components = Panel1->children();
@@ -244,7 +257,29 @@ void TMainUniTHULForm::LangFlagsCombo1ChangeLanguage()
         if (w && !qobject_cast<QLabel*>(w) && w != JvGradient1 && w != Shape3)
             w->raise();
     }
-    ButtonConnect->setFocus();
+}
+
+void TMainUniTHULForm::followLanguageInQt()
+{
+    const QString code = LangManEngine1.currentIsoCode();
+    m_qtTranslations.use(code);
+    // The calendar's month and day names are words of the interface; the date shown in the
+    // field keeps the system's format.
+    const QLocale system;
+    const QLocale calendar(QLocale(code).language(), system.territory());
+    for (QDateEdit* picker : { dtpDataOd, dtpDataDo }) {
+        if (picker->calendarWidget())
+            picker->calendarWidget()->setLocale(calendar);
+    }
+}
+
+TranslationClient* TMainUniTHULForm::translateWindow(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    if (TranslationClient* client = TranslationClient::of(window))
+        return client;
+    return new TranslationClient(window, LangManEngine1);
 }
 
 void TMainUniTHULForm::Timer1Timer()
@@ -321,7 +356,8 @@ void TMainUniTHULForm::btnExportXLSClick()
 void TMainUniTHULForm::btnRaportClick()
 {
     if (m_report)
-        showReportPreview(*m_report, this, m_exportView.get());
+        showReportPreview(*m_report, this, m_exportView.get(),
+            [this](QWidget* w) { return translateWindow(w); });
 }
 
 void TMainUniTHULForm::setDeviceBackEnd(std::unique_ptr<D2xx> d2xx, std::unique_ptr<Clock> clock)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localization/LanguageEngine.h"
+#include "localization/QtTranslations.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -61,6 +62,8 @@ public:
         const QString& settingsPath = QString(), QWidget* parent = nullptr);
     ~TMainUniTHULForm() override;
 
+    static inline const QString Caption = QStringLiteral("MERVOWSKI S. A.   v.1.05");
+
     // Private state shared with the other subsystems.
     std::unique_ptr<tftdichip> FtdiRS; // the USB serial channel, created closed at start-up
     QString ProgramPath;
@@ -104,6 +107,10 @@ public:
 
     // Texts of the window that are no widget property, for a translation client.
     void addTextSlots(class TranslationClient& client);
+    // Keeps window in the current language from now on (its translation client, made once).
+    class TranslationClient* translateWindow(QWidget* window);
+    // Qt's own texts in the current language.
+    const QtTranslations& qtTranslations() const { return m_qtTranslations; }
 
     // "Export to PDF" and "Export data".
     void btnExportPDFClick();
@@ -187,6 +194,10 @@ private:
     void buildLowerPanel();
     void buildActions();
     void placeTopRightControls();
+    // The current language's banner in front, the header labels and controls before it.
+    void showLanguageBanner();
+    // Qt's texts and the calendars follow the language; dates and numbers keep the system's.
+    void followLanguageInQt();
     void setDataCommandsEnabled(bool enabled);
     void showError(const QString& message);
     void connectListHandlers();
@@ -202,6 +213,7 @@ private:
     std::unique_ptr<InfoFormExportView> m_exportView;
     std::unique_ptr<MeasurementExports> m_exports;
     class TranslationClient* m_translation = nullptr;
+    QtTranslations m_qtTranslations;
     QString m_dataExportFilter;
     bool m_importRunning = false;
     std::unique_ptr<class CursorBusyIndicator> m_busy;

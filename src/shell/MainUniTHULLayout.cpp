@@ -131,7 +131,7 @@ void bindButton(QPushButton* b, QAction* a)
 void TMainUniTHULForm::buildWindow()
 {
     setObjectName(QStringLiteral("MainUniTHULForm"));
-    setWindowTitle(QStringLiteral("MERVOWSKI S. A.   v.1.05"));
+    setWindowTitle(Caption);
     setFont(tahoma(16));
     resize(ClientWidth, ClientHeight);
 
@@ -337,7 +337,10 @@ void TMainUniTHULForm::buildLowerPanel()
     auto barButton = [](QWidget* bar, const char* name, QAction* a) {
         auto* b = new QPushButton(bar);
         b->setObjectName(QLatin1String(name));
-        b->setFixedSize(230, 50);
+        // As designed, unless a translated caption needs more room: then it grows to fit.
+        b->setMinimumSize(230, 50);
+        b->setFixedHeight(50);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setIconSize(QSize(24, 24));
         bindButton(b, a);
         static_cast<QHBoxLayout*>(bar->layout())->addWidget(b);

@@ -20,4 +20,12 @@ THULData::THULData(const QString& programPath, const QString& settingsPath)
 {
     MainUniTHULForm.setWindows(
         { &FormEditName, &WykresForm, &ProgresForm, &PytForm, &InfoForm, &FormKontakt });
+    // The windows with texts of their own follow the language; the information dialog shows
+    // only what its callers have already translated.
+    for (QWidget* window : std::initializer_list<QWidget*> {
+             &FormEditName, &WykresForm, &ProgresForm, &PytForm })
+        MainUniTHULForm.translateWindow(window);
+    addChartTextSlots(*TranslationClient::of(&WykresForm), WykresForm);
+    // The contact data stays as it is; only the words for a link nothing could open follow.
+    FormKontakt.addTextSlots(*MainUniTHULForm.translateWindow(&FormKontakt));
 }

@@ -4,7 +4,9 @@
 #include "dialogs/ModalResult.h"
 #include "dialogs/UnKontakt.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -18,12 +20,16 @@ private slots:
     void init()
     {
         language = 0;
+        openable = true;
         opened.clear();
         mainWindow = std::make_unique<QWidget>();
         placeMainWindow(*mainWindow);
         form = new TFormKontakt(
             mainWindow.get(), [this] { return language; },
-            [this](const QUrl& url) { opened.append(url); });
+            [this](const QUrl& url) {
+                opened.append(url);
+                return openable;
+            });
     }
     void cleanup() { mainWindow.reset(); }
 
@@ -242,6 +248,53 @@ private slots:
         }
     }
 
+    void addressNothingOpensIsOfferedForCopying_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("web site, copied") << "Label3int"
+                                          << "https://www.mervo.example/de/" << true;
+        QTest::newRow("mail, only read") << "Label4"
+                                         << "info@mervo.example" << false;
+    }
+
+    void addressNothingOpensIsOfferedForCopying()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QString, address);
+        QFETCH(bool, copy);
+        language = 2;
+        openable = false;
+        // The words come from the language; the address itself is shown as it is.
+        form->openFailedText = QStringLiteral("Kein Programm öffnet diese Adresse.");
+        form->copyAddressText = QStringLiteral("Adresse kopieren");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QString shown;
+        whenShown(form, [&] {
+            QTimer::singleShot(0, form, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                shown = box->text();
+                auto* button = box->findChild<QPushButton*>(QStringLiteral("CopyAddress"));
+                QVERIFY(button);
+                QCOMPARE(button->text(), QStringLiteral("Adresse kopieren"));
+                if (copy)
+                    button->click();
+                else
+                    box->button(QMessageBox::Ok)->click();
+            });
+            QTest::mouseClick(form->findChild<QLabel*>(clicked), Qt::LeftButton);
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        });
+        QCOMPARE(form->exec(), int(mrOk));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY2(shown.startsWith(QStringLiteral("Kein Programm öffnet diese Adresse.")),
+            qPrintable(shown));
+        QVERIFY2(shown.endsWith(address), qPrintable(shown));
+        QCOMPARE(QGuiApplication::clipboard()->text(), copy ? address : QStringLiteral("before"));
+    }
+
     void picturesAndTextsDoNotOpen()
     {
         whenShown(form, [&] {
@@ -300,6 +353,7 @@ private:
     }
 
     int language = 0;
+    bool openable = true;
     QList<QUrl> opened;
     std::unique_ptr<QWidget> mainWindow;
     TFormKontakt* form = nullptr;

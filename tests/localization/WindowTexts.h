@@ -31,18 +31,21 @@ inline QString shownText(QWidget* window, const QString& key)
         }
         return p == window;
     };
-    QObject* object = nullptr;
+    // A text that is no widget's, such as a save dialog's file types, is kept on the window.
+    const QVariant kept = window->property(key.toLatin1().constData());
+    if (kept.isValid())
+        return kept.toString();
+    QObject* object = name == window->objectName() ? window : nullptr;
     for (QObject* o : window->findChildren<QObject*>(name)) {
+        if (object)
+            break;
         if (owned(o)) {
             object = o;
             break;
         }
     }
-    if (!object) {
-        // A text that is no widget's, such as a save dialog's file types, is kept on the window.
-        const QVariant kept = window->property(key.toLatin1().constData());
-        return kept.isValid() ? kept.toString() : QStringLiteral("<no %1>").arg(name);
-    }
+    if (!object)
+        return QStringLiteral("<no %1>").arg(name);
     if (property == QLatin1String("tabText")) {
         auto* page = qobject_cast<QWidget*>(object);
         for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {

@@ -3,18 +3,26 @@
 #include "dialogs/UnInfo.h"
 #include "localization/LanguageEngine.h"
 #include "localization/LanguageNumber.h"
-#include "localization/ui/LangFlagsCombo.h"
 #include "localization/ui/TranslationClient.h"
+#include "output/export/ui/ExportDialogs.h"
+#include "output/preview/ReportPreview.h"
 #include "shell/THULData.h"
+#include "store/Database.h"
+#include "support/TestDatabase.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QRadioButton>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
+#include <QTableView>
 #include <QtTest>
-#include <numeric>
 
-// The language files shipped with the application, against the real windows: every file carries
-// exactly the keys the windows have, all the phrases, and switching to it and back changes every
-// text there and back.
+// The language files shipped with the application, against the windows as the program itself
+// builds and wires them: a started main window over a real database, its dialogs, the report
+// preview and the plain text options. Every file carries exactly the windows' keys and all
+// phrases; picking a language in the combo puts every text of every window into it, with nothing
+// left in English and nothing wider than its control.
 class TestShippedLanguages : public QObject {
     Q_OBJECT
 
@@ -27,67 +35,188 @@ private slots:
     void fileHasExactlyTheWindowsKeys();
     void fileHasTheWholePhraseList_data();
     void fileHasTheWholePhraseList();
-    void everyWindowSwitchesAndBack();
+    void pickTranslatesEveryWindow_data();
+    void pickTranslatesEveryWindow();
+    void backToEnglish();
     void bannerInEveryLanguage_data();
     void bannerInEveryLanguage();
-    void shotsForALook();
 
 private:
+    using Keys = QHash<QString, QHash<QString, QString>>; // window -> key -> design text
     void addFileRows();
-    QHash<QString, QHash<QString, QString>> designTexts() const;
+    TMainUniTHULForm& main() { return m_app->MainUniTHULForm; }
+    QList<QWidget*> residentWindows();
+    void pick(int position);
+    // Runs check on the report preview, and on the plain text options opened from it, both as
+    // the main window's "Report" command opens them; closes them afterwards.
+    void withTransientWindows(const std::function<void(QWidget*)>& check);
+    void recordKeys(QWidget* window);
+    void checkWindow(QWidget* window, const LanguageFile& file);
+    // As the program's folder holds it, beside its flag.
+    std::optional<LanguageFile> shippedFile(const QString& code) const
+    {
+        return LanguageFile::read(QDir(m_db->folder()).filePath(code + QStringLiteral(".lng")));
+    }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<THULData> m_windows;
-    LanguageEngine m_engine;
-    QHash<QString, QWidget*> m_translated; // window objectName -> window
-    QHash<QString, TranslationClient*> m_clients;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<THULData> m_app;
+    Keys m_keys;
+    QStringList m_failures;
 };
 
 namespace {
 const QStringList shippedCodes { "pl", "de", "fr", "es", "ru", "it" };
 
 QString langDir() { return QStringLiteral(THUL_LANG_DIR); }
+
+
+
+// Schedules action for the next modal window that is not current now, from inside its loop.
+void whenModalOpens(std::function<void(QWidget*)> action)
+{
+    QWidget* before = QApplication::activeModalWidget();
+    QTimer::singleShot(0, qApp, [action, before] {
+        QWidget* modal = nullptr;
+        QTRY_VERIFY((modal = QApplication::activeModalWidget()) && modal != before);
+        action(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+}
+
+QString shownCaption(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(w))
+        return box->title();
+    return QString();
+}
+
+// Where the text does not fit: empty when it does.
+QString overflow(QWidget* w)
+{
+    const QString text = shownCaption(w);
+    if (!TranslationClient::isTranslatable(text))
+        return QString();
+    const QFontMetrics fm(w->font());
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        const QRect room = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 10000), flags, text);
+        // A line's leading below the descent may be cut; a line itself may not.
+        if (need.width() > room.width() || need.height() > room.height() + fm.leading() + 2)
+            return QStringLiteral("needs %1x%2, has %3x%4")
+                .arg(need.width())
+                .arg(need.height())
+                .arg(room.width())
+                .arg(room.height());
+        return QString();
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        const int need = fm.horizontalAdvance(box->title()) + 12;
+        return need > box->width() ? QStringLiteral("needs %1, has %2").arg(need).arg(box->width())
+                                   : QString();
+    }
+    // Buttons: the caption, the glyph and the style's margins.
+    const int need = w->sizeHint().width();
+    return need > w->width() ? QStringLiteral("needs %1, has %2").arg(need).arg(w->width())
+                             : QString();
+}
 }
 
 void TestShippedLanguages::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    // The application's folder as the build lays it out: the language files and their flags.
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+    const QDir folder(m_db->folder());
+    // The application's folder as the build lays it out: language files, flags, templates.
     for (const QString& code : shippedCodes) {
         QVERIFY(QFile::copy(langDir() + QStringLiteral("/%1.lng").arg(code),
-            m_dir.filePath(code + QStringLiteral(".lng"))));
+            folder.filePath(code + QStringLiteral(".lng"))));
         QVERIFY(QFile::copy(QStringLiteral(THUL_PICTURES_DIR "/flag_%1.svg").arg(code),
-            m_dir.filePath(QStringLiteral("flag_%1.svg").arg(code))));
+            folder.filePath(QStringLiteral("flag_%1.svg").arg(code))));
     }
-    m_windows = std::make_unique<THULData>(
-        m_dir.path() + QLatin1Char('/'), m_dir.filePath(QStringLiteral("Mervo.cfp")));
-    TMainUniTHULForm& main = m_windows->MainUniTHULForm;
-    const QList<QWidget*> windows { &main, &m_windows->PytForm, &m_windows->FormEditName,
-        &m_windows->ProgresForm, &m_windows->WykresForm };
-    for (QWidget* w : windows) {
-        m_translated.insert(w->objectName(), w);
-        m_clients.insert(w->objectName(), new TranslationClient(w, m_engine));
+    const QDir installed(QStringLiteral(THUL_BIN_DIR));
+    for (const QString& f : installed.entryList({ QStringLiteral("MervTHUL*") }, QDir::Files))
+        QVERIFY(QFile::copy(installed.filePath(f), folder.filePath(f)));
+    {
+        // One marked object with a marked result, so that the report has a page.
+        Database db(QStringLiteral("fill"));
+        db.setDatabaseName(m_db->path());
+        db.open();
+        db.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, "
+                               "NAZWA_LONG, REZI2) values (1, 14, 1, 'Probe 1', 'Cold room', 1)"));
+        db.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, "
+                               "'2024-05-03 07:00', -17.8, 1)"));
     }
-    addChartTextSlots(*m_clients.value(m_windows->WykresForm.objectName()), m_windows->WykresForm);
-    main.addTextSlots(*m_clients.value(main.objectName()));
-    m_engine.loadLanguages(m_dir.path());
-    QCOMPARE(m_engine.count(), 7);
+    m_app = std::make_unique<THULData>(
+        m_db->folder(), folder.filePath(QStringLiteral("Mervo.cfp")));
+    main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QTRY_VERIFY(main().databaseReady());
+    QCOMPARE(main().LangManEngine1.count(), 7);
+
+    // The keys and English texts of every translated window, as the program wired them.
+    for (QWidget* w : residentWindows())
+        recordKeys(w);
+    recordKeys(&m_app->FormKontakt);
+    withTransientWindows([this](QWidget* w) { recordKeys(w); });
+    for (const char* window : { "MainUniTHULForm", "PytForm", "FormEditName", "ProgresForm",
+             "WykresForm", "ReportPreview", "PlainTextOptions" })
+        QVERIFY2(!m_keys.value(QLatin1String(window)).isEmpty(), window);
 }
 
 void TestShippedLanguages::cleanupTestCase()
 {
-    m_clients.clear();
-    m_windows.reset();
+    m_app.reset();
+    m_db.reset();
 }
 
-QHash<QString, QHash<QString, QString>> TestShippedLanguages::designTexts() const
+QList<QWidget*> TestShippedLanguages::residentWindows()
 {
-    QHash<QString, QHash<QString, QString>> windows;
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
-        for (const QString& key : it.value()->keys())
-            windows[it.key()].insert(key, it.value()->designText(key));
-    }
-    return windows;
+    return { &main(), &m_app->PytForm, &m_app->FormEditName, &m_app->ProgresForm,
+        &m_app->WykresForm };
+}
+
+void TestShippedLanguages::pick(int position)
+{
+    // As a pick with the mouse: the combo's activated signal, which the program listens to.
+    main().LangFlagsCombo1->setCurrentIndex(position);
+    emit main().LangFlagsCombo1->activated(position);
+}
+
+void TestShippedLanguages::withTransientWindows(const std::function<void(QWidget*)>& check)
+{
+    bool previewSeen = false;
+    bool optionsSeen = false;
+    whenModalOpens([&](QWidget* preview) {
+        previewSeen = true;
+        check(preview);
+        auto* p = qobject_cast<ReportPreview*>(preview);
+        QVERIFY(p);
+        auto* plain = p->findChild<QAction*>(QStringLiteral("actExport_txt_2"));
+        QVERIFY(plain);
+        whenModalOpens([&](QWidget* options) {
+            optionsSeen = true;
+            check(options);
+        });
+        // The options are asked before any file is written; cancelling them writes nothing.
+        p->exportTo(plain->data().toInt(), QDir(m_db->folder()).filePath(QStringLiteral("x.txt")));
+    });
+    main().btnRaportClick();
+    QVERIFY(previewSeen);
+    QVERIFY(optionsSeen);
+}
+
+void TestShippedLanguages::recordKeys(QWidget* window)
+{
+    TranslationClient* client = TranslationClient::of(window);
+    QVERIFY2(client, qPrintable(window->objectName() + QStringLiteral(" has no translation")));
+    for (const QString& key : client->keys())
+        m_keys[window->objectName()].insert(key, client->designText(key));
 }
 
 void TestShippedLanguages::addFileRows()
@@ -102,8 +231,7 @@ void TestShippedLanguages::fileIsWellFormed_data() { addFileRows(); }
 void TestShippedLanguages::fileIsWellFormed()
 {
     QFETCH(QString, code);
-    const std::optional<LanguageFile> file
-        = LanguageFile::read(m_dir.filePath(code + QStringLiteral(".lng")));
+    const std::optional<LanguageFile> file = shippedFile(code);
     QVERIFY(file);
     QVERIFY2(file->problems.isEmpty(), qPrintable(file->problems.join(QLatin1Char('\n'))));
     QCOMPARE(file->isoCode, code);
@@ -117,14 +245,12 @@ void TestShippedLanguages::fileHasExactlyTheWindowsKeys_data() { addFileRows(); 
 void TestShippedLanguages::fileHasExactlyTheWindowsKeys()
 {
     QFETCH(QString, code);
-    const std::optional<LanguageFile> file
-        = LanguageFile::read(m_dir.filePath(code + QStringLiteral(".lng")));
+    const std::optional<LanguageFile> file = shippedFile(code);
     QVERIFY(file);
-    const QHash<QString, QHash<QString, QString>> design = designTexts();
     QStringList missing;
     QStringList extra;
     QStringList empty;
-    for (auto window = design.cbegin(); window != design.cend(); ++window) {
+    for (auto window = m_keys.cbegin(); window != m_keys.cend(); ++window) {
         const QHash<QString, QString> texts = file->windows.value(window.key());
         for (const QString& key : window.value().keys()) {
             if (!texts.contains(key))
@@ -138,7 +264,7 @@ void TestShippedLanguages::fileHasExactlyTheWindowsKeys()
         }
     }
     for (const QString& window : file->windows.keys()) {
-        if (!design.contains(window))
+        if (!m_keys.contains(window))
             extra << QStringLiteral("[%1]").arg(window);
     }
     QVERIFY2(missing.isEmpty(),
@@ -147,8 +273,6 @@ void TestShippedLanguages::fileHasExactlyTheWindowsKeys()
         qPrintable(QStringLiteral("no window has: ") + extra.join(QStringLiteral(", "))));
     QVERIFY2(
         empty.isEmpty(), qPrintable(QStringLiteral("empty: ") + empty.join(QStringLiteral(", "))));
-    // The main window is the largest; an empty key list would make all of this vacuous.
-    QVERIFY(design.value(QStringLiteral("MainUniTHULForm")).size() >= 20);
 }
 
 void TestShippedLanguages::fileHasTheWholePhraseList_data() { addFileRows(); }
@@ -156,13 +280,13 @@ void TestShippedLanguages::fileHasTheWholePhraseList_data() { addFileRows(); }
 void TestShippedLanguages::fileHasTheWholePhraseList()
 {
     QFETCH(QString, code);
-    const std::optional<LanguageFile> file
-        = LanguageFile::read(m_dir.filePath(code + QStringLiteral(".lng")));
+    const std::optional<LanguageFile> file = shippedFile(code);
     QVERIFY(file);
     QList<int> items = file->lexicon.keys();
     std::sort(items.begin(), items.end());
-    QList<int> all(DesignedLexicon::count());
-    std::iota(all.begin(), all.end(), 0);
+    QList<int> all;
+    for (int i = 0; i < DesignedLexicon::count(); ++i)
+        all << i;
     QCOMPARE(items, all);
     for (int i : items)
         QVERIFY2(!file->lexicon.value(i).trimmed().isEmpty(), qPrintable(QString::number(i)));
@@ -174,7 +298,7 @@ void TestShippedLanguages::fileHasTheWholePhraseList()
             qPrintable(QString::number(i)));
     // The explanations of a refused open name the device node and fit the information dialog,
     // which breaks lines only where the text says so; English too.
-    const QLabel* label = m_windows->InfoForm.Label2;
+    const QLabel* label = m_app->InfoForm.Label2;
     const QFontMetrics metrics(label->font());
     for (int i : { LoggerImport::AccessDeniedItem, LoggerImport::InUseItem }) {
         for (const QString& text :
@@ -192,51 +316,112 @@ void TestShippedLanguages::fileHasTheWholePhraseList()
     }
 }
 
-void TestShippedLanguages::everyWindowSwitchesAndBack()
+void TestShippedLanguages::checkWindow(QWidget* window, const LanguageFile& file)
 {
-    for (int position = 1; position < m_engine.count(); ++position) {
-        const LanguageEngine::Language& language = m_engine.languages().at(position);
-        const std::optional<LanguageFile> file = LanguageFile::read(language.filePath);
-        QVERIFY(file);
-        m_engine.translateAt(position);
-        QCOMPARE(languageNumberForIsoCode(m_engine.currentIsoCode()),
-            int(shippedCodes.indexOf(language.isoCode)) + 1);
-        for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
-            QWidget* window = m_translated.value(it.key());
-            for (const QString& key : it.value()->keys()) {
-                const QString shown = WindowTexts::shownText(window, key);
-                QVERIFY2(shown == file->windows.value(it.key()).value(key),
-                    qPrintable(QStringLiteral("%1 %2.%3: %4")
-                                   .arg(language.isoCode, it.key(), key, shown)));
-            }
-        }
-        // Nothing the main window shows in words is left in English.
-        const QStringList values = file->windows.value(QStringLiteral("MainUniTHULForm")).values();
-        TMainUniTHULForm& main = m_windows->MainUniTHULForm;
-        for (QWidget* w : main.findChildren<QWidget*>()) {
-            if (w->window() != &main || w->isHidden())
-                continue;
-            QString text;
-            if (auto* label = qobject_cast<QLabel*>(w))
-                text = label->text();
-            else if (auto* button = qobject_cast<QAbstractButton*>(w))
-                text = button->text();
-            if (TranslationClient::isTranslatable(text))
-                QVERIFY2(values.contains(text),
-                    qPrintable(
-                        QStringLiteral("%1 %2: %3").arg(language.isoCode, w->objectName(), text)));
-        }
-        QCOMPARE(main.windowTitle(), QStringLiteral("MERVOWSKI S. A.   v.1.05"));
-        for (int i = 0; i < DesignedLexicon::count(); ++i)
-            QCOMPARE(m_engine.lexicon().GetItem(i), file->lexicon.value(i));
+    const QString name = window->objectName();
+    const QHash<QString, QString> texts = file.windows.value(name);
+    TranslationClient* client = TranslationClient::of(window);
+    if (!client) {
+        m_failures << name + QStringLiteral(": no translation");
+        return;
     }
-    m_engine.Translate(QStringLiteral("en"));
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
-        for (const QString& key : it.value()->keys())
-            QCOMPARE(WindowTexts::shownText(m_translated.value(it.key()), key),
-                it.value()->designText(key));
+    for (const QString& key : client->keys()) {
+        const QString shown = WindowTexts::shownText(window, key);
+        if (shown != texts.value(key))
+            m_failures << QStringLiteral("%1.%2 shows \"%3\"").arg(name, key, shown);
     }
-    QCOMPARE(m_engine.lexicon().GetItem(5), QStringLiteral("Temperature"));
+    // What the screen shows in words: a translation of this window, and room enough for it.
+    const QStringList values = texts.values();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisibleTo(window))
+            continue;
+        const QString text = shownCaption(w);
+        if (!TranslationClient::isTranslatable(text))
+            continue;
+        // The standard buttons of a button box are Qt's, in Qt's translation.
+        const bool qtsOwn = qobject_cast<QDialogButtonBox*>(w->parentWidget());
+        if (!values.contains(text) && !qtsOwn)
+            m_failures << QStringLiteral("%1 %2 shows \"%3\"").arg(name, w->objectName(), text);
+        const QString tooSmall = overflow(w);
+        if (!tooSmall.isEmpty())
+            m_failures << QStringLiteral("%1 %2 \"%3\" %4").arg(name, w->objectName(), text, tooSmall);
+    }
+    // Column titles within their columns.
+    for (QTableView* grid : window->findChildren<QTableView*>()) {
+        QHeaderView* header = grid->horizontalHeader();
+        const QFontMetrics fm(header->font());
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            if (fm.horizontalAdvance(title) + 8 > header->sectionSize(c))
+                m_failures << QStringLiteral("%1 %2 column \"%3\" wider than %4")
+                                  .arg(name, grid->objectName(), title)
+                                  .arg(header->sectionSize(c));
+        }
+    }
+}
+
+void TestShippedLanguages::pickTranslatesEveryWindow_data()
+{
+    QTest::addColumn<int>("position");
+    const QVector<LanguageEngine::Language>& languages = main().LangManEngine1.languages();
+    for (int p = 1; p < int(languages.size()); ++p)
+        QTest::newRow(qPrintable(languages.at(p).isoCode)) << p;
+}
+
+void TestShippedLanguages::pickTranslatesEveryWindow()
+{
+    QFETCH(int, position);
+    const LanguageEngine& engine = main().LangManEngine1;
+    const std::optional<LanguageFile> file
+        = LanguageFile::read(engine.languages().at(position).filePath);
+    QVERIFY(file);
+    pick(position);
+    // Captions that grew are laid out again, as the event loop of the program does.
+    QCoreApplication::processEvents();
+    QCOMPARE(engine.currentPosition(), position);
+    QCOMPARE(main().GetActLangNbr(), int(shippedCodes.indexOf(file->isoCode)) + 1);
+
+    m_failures.clear();
+    // The dialogs are hidden and the main window shown: a pick reaches them all alike.
+    for (QWidget* w : residentWindows())
+        checkWindow(w, *file);
+    // The contact window keeps its data; only what it says of a link nothing opens follows.
+    for (const QString& key : TranslationClient::of(&m_app->FormKontakt)->keys()) {
+        if (WindowTexts::shownText(&m_app->FormKontakt, key)
+            != file->windows.value(QStringLiteral("FormKontakt")).value(key))
+            m_failures << QStringLiteral("FormKontakt.") + key;
+    }
+    // The question dialog shows one of its two questions at a time.
+    for (int question : { 1, 2 }) {
+        m_app->PytForm.NumerKomunikatu = question;
+        m_app->PytForm.FormShow();
+        checkWindow(&m_app->PytForm, *file);
+    }
+    // The preview and its options dialog are made later, in the language of the moment.
+    withTransientWindows([this, &file](QWidget* w) { checkWindow(w, *file); });
+    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
+
+    QCOMPARE(main().windowTitle(), QStringLiteral("MERVOWSKI S. A.   v.1.05"));
+    for (int i = 0; i < DesignedLexicon::count(); ++i)
+        QCOMPARE(main().phrase(i), file->lexicon.value(i));
+    // Qt's own dialogs and buttons speak the language too.
+    QCOMPARE(main().qtTranslations().installedCode(), file->isoCode);
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel"));
+}
+
+void TestShippedLanguages::backToEnglish()
+{
+    pick(3);
+    pick(0);
+    for (QWidget* w : residentWindows()) {
+        TranslationClient* client = TranslationClient::of(w);
+        QVERIFY(client);
+        for (const QString& key : client->keys())
+            QCOMPARE(WindowTexts::shownText(w, key), client->designText(key));
+    }
+    QCOMPARE(main().phrase(5), QStringLiteral("Temperature"));
+    QCOMPARE(main().qtTranslations().installedCode(), QString());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 void TestShippedLanguages::bannerInEveryLanguage_data() { addFileRows(); }
@@ -252,50 +437,13 @@ void TestShippedLanguages::bannerInEveryLanguage()
     QVERIFY(renderer.isValid());
     QCOMPARE(renderer.defaultSize(), QSize(1110, 274));
     // The banner tells the user to press the button by its caption in that language.
-    const std::optional<LanguageFile> file
-        = LanguageFile::read(m_dir.filePath(code + QStringLiteral(".lng")));
+    const std::optional<LanguageFile> file = shippedFile(code);
     QVERIFY(file);
     const QString start = file->windows.value(QStringLiteral("MainUniTHULForm"))
                               .value(QStringLiteral("ButtonConnect.text"));
     QVERIFY2(svg.contains(start), qPrintable(start));
     QVERIFY(svg.contains(QStringLiteral("USB")));
     QVERIFY(!svg.contains(QStringLiteral("Switch the logger on")));
-}
-
-// With THUL_SHOTS set to a folder, keeps pictures of the translated windows there for a look by
-// eye (texts that do not fit, overlaps). Checks nothing the tests above do not.
-void TestShippedLanguages::shotsForALook()
-{
-    const QString folder = qEnvironmentVariable("THUL_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("THUL_SHOTS not set");
-    QVERIFY(QDir().mkpath(folder));
-    TMainUniTHULForm& main = m_windows->MainUniTHULForm;
-    // Not shown: showing runs the start-up, which wants a database. A grab lays it out anyway.
-    main.resize(1411, 662);
-    for (int position = 0; position < m_engine.count(); ++position) {
-        m_engine.translateAt(position);
-        const QString code = m_engine.currentIsoCode();
-        const int number = languageNumberForIsoCode(code);
-        for (int i = 0; i < int(main.languageBanners.size()); ++i)
-            main.languageBanners[i]->setVisible(i == number);
-        for (QWidget* w : QList<QWidget*> {
-                 &main, &m_windows->PytForm, &m_windows->FormEditName, &m_windows->ProgresForm }) {
-            if (w == &m_windows->PytForm) {
-                m_windows->PytForm.NumerKomunikatu = 2;
-                m_windows->PytForm.FormShow();
-            }
-            if (w == &m_windows->ProgresForm) {
-                TProgresForm& progres = m_windows->ProgresForm;
-                for (QLabel* l : { progres.LabSearch, progres.LabImport, progres.LabError })
-                    l->hide();
-                progres.LabNodevice->show();
-            }
-            w->grab().save(
-                QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(w->objectName(), code)));
-        }
-    }
-    m_engine.Translate(QStringLiteral("en"));
 }
 
 QTEST_MAIN(TestShippedLanguages)

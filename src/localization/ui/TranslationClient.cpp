@@ -120,8 +120,8 @@ void TranslationClient::captureChildren(QObject* parent)
         if (child->property("untranslated").toBool())
             continue;
         capture(child);
-        if (!qobject_cast<QMenu*>(widget))
-            captureChildren(child);
+        // A menu's own actions (made by addAction with a text) are its children.
+        captureChildren(child);
     }
 }
 
@@ -198,7 +198,9 @@ void TranslationClient::capture(QObject* object)
             });
         }
     } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
-        if (isTranslatable(menu->title())) {
+        // The menu of a named action shows that action's caption as its title.
+        const QAction* owner = menu->menuAction();
+        if (isTranslatable(menu->title()) && !(owner && hasOwnName(owner))) {
             QPointer<QMenu> m = menu;
             add(name + QLatin1String(".title"), menu->title(), [m](const QString& t) {
                 if (m)

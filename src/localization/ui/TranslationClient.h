@@ -9,6 +9,11 @@
 
 class LanguageEngine;
 class QWidget;
+class TranslationClient;
+
+// Gives a window made after start-up (the report preview, an options dialog) the client that
+// keeps it in the current language; returns that client, or nothing where no languages exist.
+using WindowTranslator = std::function<TranslationClient*(QWidget* window)>;
 
 // Keeps one window in the current language. Created once the window has built its controls: it
 // takes the window's English design texts at that moment, keyed "objectName.property", and

@@ -29,9 +29,6 @@
 
 namespace {
 
-const QString PreparedFilter
-    = QStringLiteral("Prepared report (*.%1)").arg(PreparedReport::FileSuffix);
-
 // A printer: the sheet going in at the back, the body, the printed sheet coming out. Desktops
 // without an icon theme would otherwise show a blank page on the print button.
 QIcon printerIcon(const QPalette& palette)
@@ -74,6 +71,10 @@ ReportPreview::ReportPreview(QWidget* parent)
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(tr("Preview"));
+    m_preparedFilter = tr("Prepared report (*.%1)").arg(PreparedReport::FileSuffix);
+    m_allFilesFilter = tr("All files (*)");
+    m_openTitle = tr("Open prepared report");
+    m_saveTitle = tr("Save as");
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
     m_view = new PreviewPageView(this);
@@ -116,11 +117,8 @@ void ReportPreview::buildToolBar()
                    auto slot) {
         QAction* a = m_toolBar->addAction(icon, text);
         a->setObjectName(name);
-        if (!key.isEmpty()) {
+        if (!key.isEmpty())
             a->setShortcut(key);
-            a->setToolTip(
-                QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
-        }
         connect(a, &QAction::triggered, this, slot);
         addAction(a);
         return a;
@@ -130,14 +128,14 @@ void ReportPreview::buildToolBar()
         QKeySequence::Print, [this] { printWithDialog(); });
     add(QStringLiteral("actOpen"), tr("Open"), icon("document-open", QStyle::SP_DialogOpenButton),
         QKeySequence::Open, [this] {
-            QString path = QFileDialog::getOpenFileName(this, tr("Open prepared report"),
-                m_lastFolder, PreparedFilter + QStringLiteral(";;") + tr("All files (*)"));
+            QString path = QFileDialog::getOpenFileName(this, m_openTitle, m_lastFolder,
+                m_preparedFilter + QStringLiteral(";;") + m_allFilesFilter);
             if (!path.isEmpty())
                 openPrepared(path);
         });
     add(QStringLiteral("actSave"), tr("Save"), icon("document-save", QStyle::SP_DialogSaveButton),
         QKeySequence::Save, [this] {
-            QString path = askSaveName(PreparedFilter, PreparedReport::FileSuffix);
+            QString path = askSaveName(m_preparedFilter, PreparedReport::FileSuffix);
             if (!path.isEmpty())
                 savePrepared(path);
         });
@@ -235,10 +233,51 @@ void ReportPreview::buildToolBar()
         icon("window-close", QStyle::SP_DialogCloseButton), QKeySequence(), [this] { reject(); });
     // The toolbar's texts would crowd it; icons with tool tips keep it one line.
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    updateToolTips();
+}
+
+void ReportPreview::updateToolTips()
+{
+    // A hint is the action's caption and its key, so it follows a translated caption.
     for (QAction* a : m_toolBar->actions()) {
-        if (a->toolTip().isEmpty() || a->toolTip() == a->iconText())
-            a->setToolTip(a->text());
+        if (a->text().isEmpty())
+            continue;
+        const QKeySequence key = a->shortcut();
+        a->setToolTip(key.isEmpty()
+                ? a->text()
+                : QStringLiteral("%1 (%2)").arg(a->text(), key.toString(QKeySequence::NativeText)));
     }
+}
+
+void ReportPreview::addTextSlots(TranslationClient& client)
+{
+    // Kept readable on the window too, beside the widgets' texts.
+    auto slot = [this, &client](const QString& key, QString& text) {
+        setProperty(key.toLatin1().constData(), text);
+        client.addTextSlot(key, text, [this, key, &text](const QString& t) {
+            text = t;
+            setProperty(key.toLatin1().constData(), t);
+        });
+    };
+    client.addTextSlot(QStringLiteral("ReportPreview.windowTitle"), windowTitle(),
+        [this](const QString& t) { setWindowTitle(t); });
+    slot(QStringLiteral("OpenDialog.title"), m_openTitle);
+    slot(QStringLiteral("SaveDialog.title"), m_saveTitle);
+    slot(QStringLiteral("PreparedReport.filter"), m_preparedFilter);
+    slot(QStringLiteral("AllFiles.filter"), m_allFilesFilter);
+    for (QAction* a : m_exportMenu->actions()) {
+        const int i = a->data().toInt();
+        if (i < 0 || i >= m_exports.size())
+            continue;
+        const QString key = a->objectName() + QLatin1String(".filter");
+        setProperty(key.toLatin1().constData(), m_exports[i].filter);
+        client.addTextSlot(key, m_exports[i].filter, [this, key, i](const QString& t) {
+            if (i < m_exports.size())
+                m_exports[i].filter = t;
+            setProperty(key.toLatin1().constData(), t);
+        });
+    }
+    updateToolTips();
 }
 
 void ReportPreview::setReport(PreparedReport report)
@@ -252,9 +291,16 @@ void ReportPreview::setExports(const QVector<ReportExport>& exports)
 {
     m_exports = exports;
     m_exportMenu->clear();
+    QStringList names;
     for (int i = 0; i < m_exports.size(); ++i) {
         QAction* a = m_exportMenu->addAction(m_exports[i].title, this, [this, i] { runExport(i); });
-        a->setObjectName(QStringLiteral("actExport_%1").arg(m_exports[i].suffix));
+        // Named by the file type; a second export of one type (two kinds of text) gets a number.
+        QString name = QStringLiteral("actExport_%1").arg(m_exports[i].suffix);
+        if (names.contains(name))
+            name += QStringLiteral("_%1").arg(names.count(name) + 1);
+        names << QStringLiteral("actExport_%1").arg(m_exports[i].suffix);
+        a->setObjectName(name);
+        a->setData(i);
     }
     m_lastExport = 0;
     m_exportAction->setEnabled(!m_exports.isEmpty());
@@ -402,7 +448,8 @@ void ReportPreview::pageSetup()
     }
 }
 
-void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress)
+void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress,
+    const WindowTranslator& translate)
 {
     PreparedReport pages;
     {
@@ -443,5 +490,7 @@ void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* p
             return report.prepareReport();
         },
         design.page);
+    if (TranslationClient* client = translate ? translate(&preview) : nullptr)
+        preview.addTextSlots(*client);
     preview.exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localization/ui/TranslationClient.h"
 #include "output/report/ReportExport.h"
 #include "output/report/ReportTemplate.h"
 
@@ -41,7 +42,12 @@ public:
     void savePrepared(const QString& path);
     void exportTo(int exportIndex, const QString& path);
 
+    // The texts that are no widget's: the window title, file dialog titles and file types.
+    // Call after setExports, so that the export menu's entries are there to translate.
+    void addTextSlots(TranslationClient& client);
+
 private:
+    void updateToolTips();
     void buildToolBar();
     void updateNavigation();
     void showError(const QString& message);
@@ -55,6 +61,10 @@ private:
     PageSetup m_page;
     int m_lastExport = 0;
     QString m_lastFolder;
+    QString m_preparedFilter;
+    QString m_allFilesFilter;
+    QString m_openTitle;
+    QString m_saveTitle;
 
     QToolBar* m_toolBar = nullptr;
     PreviewPageView* m_view = nullptr;
@@ -68,6 +78,8 @@ private:
 };
 
 // What the main window's btnRaportClick runs: SetupReport, prepare afresh, and the preview,
-// modal. Throws ThulError (the missing template) before any window opens.
-// A preparation that takes longer than half a second shows its progress through progress.
-void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress = nullptr);
+// modal, in the current language when translate is given. Throws ThulError (the missing
+// template) before any window opens. A preparation that takes longer than half a second shows
+// its progress through progress.
+void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress = nullptr,
+    const WindowTranslator& translate = {});

@@ -165,23 +165,33 @@ PlainText::Options PlainTextOptionsDialog::options() const
     return o;
 }
 
-bool askPlainTextOptions(QWidget* parent, const PreparedReport& report, PlainText::Options& options)
+void PlainTextOptionsDialog::addTextSlots(TranslationClient& client)
+{
+    client.addTextSlot(QStringLiteral("PlainTextOptions.windowTitle"), windowTitle(),
+        [this](const QString& title) { setWindowTitle(title); });
+}
+
+bool askPlainTextOptions(QWidget* parent, const PreparedReport& report,
+    PlainText::Options& options, const WindowTranslator& translate)
 {
     PlainTextOptionsDialog dialog(report.pageCount(), parent);
+    if (TranslationClient* client = translate ? translate(&dialog) : nullptr)
+        dialog.addTextSlots(*client);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     options = dialog.options();
     return true;
 }
 
-void registerPreviewExports(MeasurementReport& report, QWidget* dialogParent)
+void registerPreviewExports(
+    MeasurementReport& report, QWidget* dialogParent, WindowTranslator translate)
 {
     registerDataExports(report);
     QPointer<QWidget> parent = dialogParent;
     report.addExport(
-        plainTextReportExport([parent](const PreparedReport& r, PlainText::Options& o) {
+        plainTextReportExport([parent, translate](const PreparedReport& r, PlainText::Options& o) {
             // The preview is modal and on top; the options dialog follows it.
             QWidget* owner = QApplication::activeModalWidget();
-            return askPlainTextOptions(owner ? owner : parent.data(), r, o);
+            return askPlainTextOptions(owner ? owner : parent.data(), r, o, translate);
         }));
 }

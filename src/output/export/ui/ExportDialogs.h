@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localization/ui/TranslationClient.h"
 #include "output/export/MeasurementExports.h"
 
 #include <QDialog>
@@ -57,6 +58,8 @@ class PlainTextOptionsDialog : public QDialog {
 public:
     PlainTextOptionsDialog(int pageCount, QWidget* parent = nullptr);
     PlainText::Options options() const;
+    // The window title, which is no widget's text.
+    void addTextSlots(TranslationClient& client);
 
     QRadioButton* rbAllPages;
     QRadioButton* rbPageRange;
@@ -65,11 +68,13 @@ public:
     QCheckBox* cbPageBreaks;
 };
 
-// Asks with PlainTextOptionsDialog; false when the user cancels.
-bool askPlainTextOptions(
-    QWidget* parent, const PreparedReport& report, PlainText::Options& options);
+// Asks with PlainTextOptionsDialog, in the current language when translate is given; false when
+// the user cancels.
+bool askPlainTextOptions(QWidget* parent, const PreparedReport& report,
+    PlainText::Options& options, const WindowTranslator& translate = {});
 
 // Adds the data exports to the report preview's menu: XLS, ODS, semicolon text and plain text
 // (with its options dialog). Call once after creating the measurement report; PDF is there from
 // the start and the main window adds JPEG itself.
-void registerPreviewExports(MeasurementReport& report, QWidget* dialogParent);
+void registerPreviewExports(
+    MeasurementReport& report, QWidget* dialogParent, WindowTranslator translate = {});
