@@ -2,12 +2,15 @@
 
 #include "common/ThulError.h"
 #include "shell/ErrorBox.h"
+#include "shell/MainUniTHUL.h"
 
 ThulApplication::ThulApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("thul"));
-    setApplicationDisplayName(QStringLiteral("MERVOWSKI S. A."));
+    // The desktop adds the display name to a window title that does not already end with it;
+    // naming the application as the main window's caption keeps that caption whole.
+    setApplicationDisplayName(TMainUniTHULForm::Caption);
     setApplicationVersion(QStringLiteral("1.05"));
 }
 
