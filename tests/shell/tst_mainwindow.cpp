@@ -248,6 +248,12 @@ private slots:
         QVERIFY(w->LangFlagsCombo1->isEnabled());
         QVERIFY(w->BitBtn1->isEnabled());
         QCOMPARE(w->GetActLangNbr(), 0);
+        // No stored choice was applied: the window is English, and so is the banner in front.
+        const QList<QObject*> order = w->Panel1->children();
+        const QLabel* english = w->languageBanners[0];
+        for (const QLabel* other : w->languageBanners)
+            QVERIFY2(other == english || order.indexOf(other) < order.indexOf(english),
+                qPrintable(other->objectName()));
         // Picking a language needs no database and raises no error.
         w->LangFlagsCombo1ChangeLanguage();
         QCOMPARE(m_errors.size(), 1);
