@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 
@@ -156,8 +157,14 @@ void TMainUniTHULForm::showEvent(QShowEvent* event)
     } catch (const ThulError& e) {
         showError(e.message());
     }
-    // Queued, so that the window is painted before the database is opened.
-    QMetaObject::invokeMethod(this, &TMainUniTHULForm::FormShow, Qt::QueuedConnection);
+    // Queued, so that the window is painted before the database is opened, and framed.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            keepWithinScreen();
+            FormShow();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainUniTHULForm::FormShow()
@@ -221,6 +228,41 @@ void TMainUniTHULForm::FormShow()
 
     IsOpenOffExport = hasDesktopHandler(CalcMimeType);
     IsExcelExport = hasDesktopHandler(ExcelMimeType);
+}
+
+void TMainUniTHULForm::keepWithinScreen()
+{
+    if (isMaximized() || isFullScreen() || !screen())
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    // A window manager that has not framed the window yet: room for a usual frame is kept.
+    if (frame.isNull())
+        frame = QMargins(4, 32, 4, 4);
+    const QRect fitted = fittedGeometry(inner, frame, screen()->availableGeometry());
+    if (fitted != inner)
+        setGeometry(fitted);
+}
+
+QRect TMainUniTHULForm::fittedGeometry(
+    const QRect& client, const QMargins& frame, const QRect& available)
+{
+    const QRect room = available.marginsRemoved(frame);
+    if (room.isEmpty())
+        return client;
+    QRect fitted(client.topLeft(), client.size().boundedTo(room.size()));
+    // Moved only as far as needed to bring the whole frame within reach.
+    if (fitted.right() > room.right())
+        fitted.moveRight(room.right());
+    if (fitted.bottom() > room.bottom())
+        fitted.moveBottom(room.bottom());
+    if (fitted.left() < room.left())
+        fitted.moveLeft(room.left());
+    if (fitted.top() < room.top())
+        fitted.moveTop(room.top());
+    return fitted;
 }
 
 int TMainUniTHULForm::GetActLangNbr() const

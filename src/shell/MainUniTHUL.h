@@ -180,6 +180,11 @@ public:
     int RGjednostkaTIndex() const;
     void setRGjednostkaTIndex(int index);
 
+    // The window's frame within available (the screen without its panels), given the frame's
+    // margins: the designed or saved size where it fits, else as much of it as fits, moved so
+    // that nothing lies out of reach. Returns the client geometry.
+    static QRect fittedGeometry(const QRect& client, const QMargins& frame, const QRect& available);
+
     // Commands that need the database; disabled while it is not open.
     QList<QWidget*> dataControls() const;
 
@@ -196,6 +201,8 @@ private:
     void placeTopRightControls();
     // The current language's banner in front, the header labels and controls before it.
     void showLanguageBanner();
+    // A designed or saved window larger than the screen is brought within it.
+    void keepWithinScreen();
     // Qt's texts and the calendars follow the language; dates and numbers keep the system's.
     void followLanguageInQt();
     void setDataCommandsEnabled(bool enabled);

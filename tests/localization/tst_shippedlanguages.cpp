@@ -71,6 +71,17 @@ QString langDir() { return QStringLiteral(THUL_LANG_DIR); }
 
 
 
+// With THUL_SHOTS set to a folder (tests/language-shots.sh does so), keeps a picture of the
+// window there for a look by eye.
+void keepShot(QWidget* window, const QString& code)
+{
+    const QString folder = qEnvironmentVariable("THUL_SHOTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    window->grab().save(
+        QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(window->objectName(), code)));
+}
+
 // Schedules action for the next modal window that is not current now, from inside its loop.
 void whenModalOpens(std::function<void(QWidget*)> action)
 {
@@ -383,8 +394,12 @@ void TestShippedLanguages::pickTranslatesEveryWindow()
 
     m_failures.clear();
     // The dialogs are hidden and the main window shown: a pick reaches them all alike.
-    for (QWidget* w : residentWindows())
+    // The chart as the program fills it, for the pictures.
+    m_app->WykresForm.fillChart(main().store(), 0, main().phrase(5));
+    for (QWidget* w : residentWindows()) {
         checkWindow(w, *file);
+        keepShot(w, file->isoCode);
+    }
     // The contact window keeps its data; only what it says of a link nothing opens follows.
     for (const QString& key : TranslationClient::of(&m_app->FormKontakt)->keys()) {
         if (WindowTexts::shownText(&m_app->FormKontakt, key)
@@ -396,9 +411,13 @@ void TestShippedLanguages::pickTranslatesEveryWindow()
         m_app->PytForm.NumerKomunikatu = question;
         m_app->PytForm.FormShow();
         checkWindow(&m_app->PytForm, *file);
+        keepShot(&m_app->PytForm, file->isoCode + QString::number(question));
     }
     // The preview and its options dialog are made later, in the language of the moment.
-    withTransientWindows([this, &file](QWidget* w) { checkWindow(w, *file); });
+    withTransientWindows([this, &file](QWidget* w) {
+        checkWindow(w, *file);
+        keepShot(w, file->isoCode);
+    });
     QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
 
     QCOMPARE(main().windowTitle(), QStringLiteral("MERVOWSKI S. A.   v.1.05"));
@@ -418,7 +437,9 @@ void TestShippedLanguages::backToEnglish()
         QVERIFY(client);
         for (const QString& key : client->keys())
             QCOMPARE(WindowTexts::shownText(w, key), client->designText(key));
+        keepShot(w, QStringLiteral("en"));
     }
+    withTransientWindows([](QWidget* w) { keepShot(w, QStringLiteral("en")); });
     QCOMPARE(main().phrase(5), QStringLiteral("Temperature"));
     QCOMPARE(main().qtTranslations().installedCode(), QString());
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));

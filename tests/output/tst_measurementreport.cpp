@@ -330,8 +330,9 @@ private slots:
                                 << "Sonda: T1, x";
         QTest::newRow("German") << 2 << "MervTHULrep_deT.fr3"
                                 << "Sonde: T1, x";
+        // French puts a no-break space before the colon.
         QTest::newRow("French") << 3 << "MervTHULrep_frT.fr3"
-                                << "Sonde: T1, x";
+                                << "Sonde\u00a0: T1, x";
         QTest::newRow("Spanish") << 4 << "MervTHULrep_esT.fr3"
                                  << "Sonda: T1, x";
         QTest::newRow("Russian") << 5 << "MervTHULrep_ruT.fr3"

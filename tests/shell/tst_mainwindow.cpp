@@ -149,6 +149,34 @@ private slots:
         QCOMPARE(tagged, 8);
     }
 
+    void fittedToTheScreen_data()
+    {
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        // Frame: 4 pixels each side, 30 for the title bar.
+        QTest::newRow("room enough: as designed")
+            << QRect(100, 80, 1411, 662) << QRect(0, 0, 1920, 1040) << QRect(100, 80, 1411, 662);
+        QTest::newRow("laptop: narrower, moved in")
+            << QRect(100, 80, 1411, 662) << QRect(0, 0, 1366, 740) << QRect(4, 74, 1358, 662);
+        QTest::newRow("small screen: both")
+            << QRect(0, 30, 1411, 662) << QRect(0, 0, 1280, 690) << QRect(4, 30, 1272, 656);
+        QTest::newRow("saved off to the right")
+            << QRect(2500, 50, 800, 600) << QRect(0, 0, 1920, 1040) << QRect(1116, 50, 800, 600);
+        QTest::newRow("panel on top of the screen")
+            << QRect(50, 0, 1000, 600) << QRect(0, 40, 1920, 1000) << QRect(50, 70, 1000, 600);
+        QTest::newRow("second screen") << QRect(1900, 100, 1411, 662)
+                                       << QRect(1920, 0, 1366, 768) << QRect(1924, 100, 1358, 662);
+    }
+
+    void fittedToTheScreen()
+    {
+        QFETCH(QRect, client);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(TMainUniTHULForm::fittedGeometry(client, QMargins(4, 30, 4, 4), available), fitted);
+    }
+
     void resizeRule_data()
     {
         QTest::addColumn<int>("width");
