@@ -24,6 +24,16 @@ BEGIN
     IDOBJ = GEN_ID(GEN_OBIEKTY_ID, 1);
     INSERT INTO OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, NAZWA_LONG, OPIS, REZI1, REZI2)
       VALUES (:IDOBJ, :IDDEV, :IDO_INDEV, :NAZWA_DEV, :NAZWA_LONG, :OPIS, :REZI1, 0);
+    /* Another connection stored the same object first (two imports of one logger on a shared
+       server): use its row. It committed after this transaction's snapshot was taken, so only
+       a transaction started now can see it. */
+    WHEN GDSCODE unique_key_violation DO
+    BEGIN
+      IN AUTONOMOUS TRANSACTION DO
+        SELECT IDOB FROM OBIEKTY
+          WHERE IDDEV = :IDDEV AND IDO_INDEV = :IDO_INDEV
+          INTO :IDOBJ;
+    END
   END
   ELSE
     UPDATE OBIEKTY SET NAZWA_DEV = :NAZWA_DEV WHERE IDOB = :IDOBJ;
@@ -48,13 +58,25 @@ BEGIN
     WHERE IDOB = :IDOB AND DATACZAS = :DATACZAS
     INTO :OLD_ID;
   IF (OLD_ID IS NULL) THEN
+  BEGIN
     INSERT INTO WYNIKI (IDWYN, IDOB, DATACZAS, DANE1, DANE2, DANE3, DANE4, REZI1, REZC)
       VALUES (GEN_ID(GEN_WYNIKI_ID, 1), :IDOB, :DATACZAS, :DANE1, :DANE2, :DANE3, :DANE4,
               :REZI1, :REZC);
+    /* Stored meanwhile by another connection importing the same logger: already stored. */
+    WHEN GDSCODE unique_key_violation DO
+    BEGIN
+    END
+  END
   ELSE
+  BEGIN
     UPDATE WYNIKI SET DANE1 = :DANE1, DANE2 = :DANE2, DANE3 = :DANE3, DANE4 = :DANE4,
                       REZC = :REZC
       WHERE IDWYN = :OLD_ID;
+    /* Being updated by another import of the same logger, with the same values. */
+    WHEN GDSCODE deadlock, GDSCODE update_conflict DO
+    BEGIN
+    END
+  END
 END^
 
 /* SELE = 0 marks every object of the device, SELE = 1 clears them. */

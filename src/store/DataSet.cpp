@@ -133,6 +133,11 @@ void DataSet::open()
         failed(QStringLiteral("%1: the statement is empty").arg(name()));
 
     Database::BusyScope busy(m_db);
+    try {
+        m_db.reconnectIfLost();
+    } catch (const DatabaseError& e) {
+        failed(e.message());
+    }
     QSqlDatabase db = m_db.connection();
     if (!db.isOpen())
         failed(QStringLiteral("The database is not open."));
@@ -150,7 +155,11 @@ void DataSet::open()
         m_cursor = std::make_unique<FbCursor>(db);
         m_cursor->open(sql, params);
     } catch (const DatabaseError& e) {
-        failed(e.message());
+        try {
+            m_db.failText(e.message());
+        } catch (const DatabaseError& noted) {
+            failed(noted.message());
+        }
     }
 
     m_fields = m_cursor->fieldNames();
@@ -447,6 +456,7 @@ void DataSet::post()
     }
     if (!assignments.isEmpty()) {
         params.append(m_data.value(m_current, fieldIndex(m_keyField)));
+        Database::LockWaitLimit limit(m_db, Database::RowLockWaitMs);
         m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                       .arg(m_table, assignments.join(QStringLiteral(", ")), m_keyField),
             params);
@@ -466,6 +476,7 @@ void DataSet::deleteCurrent()
     requireCurrent();
     m_editing = false;
     QVariant key = m_data.value(m_current, fieldIndex(m_keyField));
+    Database::LockWaitLimit limit(m_db, Database::RowLockWaitMs);
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_keyField), { key });
     int removed = m_current;
     emit aboutToRemoveRow(removed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ThulError.h"
+#include "store/DatabaseLocation.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,8 +23,8 @@ public:
     virtual void endBusy() = 0;
 };
 
-// The embedded Firebird connection. The engine runs inside this process: the database is a
-// plain file path and there is no server.
+// The Firebird connection: by default the embedded engine inside this process opens a plain
+// file; a location "host[/port]:path" opens a database on a server instead.
 class Database {
 public:
     static inline const QString UserName = QStringLiteral("sysdba");
@@ -36,11 +37,22 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    void setDatabaseName(const QString& path);
+    // A file path, or "host[/port]:path-or-alias" for a server.
+    void setDatabaseName(const QString& location);
     QString databaseName() const { return m_path; }
+    const DatabaseLocation& location() const { return m_location; }
+    // For a server only; without them the user and password come from the environment.
+    void setCredentials(const DatabaseCredentials& credentials) { m_credentials = credentials; }
 
-    // Throws DatabaseError naming the file and the reason; never creates a file.
+    // Throws DatabaseError naming the file (or server) and the reason; never creates a file.
     void open();
+    // After the link to a server broke (a stopped server, a lost network), the next statement
+    // opens a new connection first; the statement that met the break has failed and said so.
+    bool connectionLost() const { return m_lost; }
+    void reconnectIfLost();
+    // Throws the statement's error as a DatabaseError, noting a broken server link on the way.
+    [[noreturn]] void failStatement(const class QSqlError& error);
+    [[noreturn]] void failText(const QString& reason);
     void close();
     bool isOpen() const;
 
@@ -81,6 +93,23 @@ public:
         bool m_open = false;
     };
 
+    // While it lives, a statement that waits longer than the limit for a row another connection
+    // holds locked is cancelled and fails with a "row busy" message instead of waiting for ever
+    // (the driver's transactions wait without a limit). Only for statements that touch a few
+    // rows: a long statement that is merely working would be cancelled the same way.
+    class LockWaitLimit {
+    public:
+        LockWaitLimit(Database& db, int milliseconds);
+        ~LockWaitLimit();
+        LockWaitLimit(const LockWaitLimit&) = delete;
+        LockWaitLimit& operator=(const LockWaitLimit&) = delete;
+
+    private:
+        Database& m_db;
+        int m_previous;
+    };
+    static constexpr int RowLockWaitMs = 5000;
+
     // Holds the busy pointer for its lifetime; nests.
     class BusyScope {
     public:
@@ -96,6 +125,10 @@ public:
 private:
     QString m_connectionName;
     QString m_path;
+    DatabaseLocation m_location;
+    DatabaseCredentials m_credentials;
+    bool m_lost = false;
+    int m_lockWaitMs = 0;
     BusyIndicator* m_busy = nullptr;
     bool m_inBatch = false;
     int m_batchId = 0;

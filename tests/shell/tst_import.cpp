@@ -393,6 +393,8 @@ private slots:
         QStringList errors;
         setErrorPresenter([&](QWidget*, const QString& m) { errors << m; });
         TestDatabase file;
+        if (file.onServer())
+            QSKIP("the window opens the database file in its own folder");
         THULData app(file.folder(), file.folder() + QStringLiteral("/Mervo.cfp"));
         auto clock = std::make_unique<ManualClock>();
         LoggerModel model = smallModel(2);
