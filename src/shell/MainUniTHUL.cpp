@@ -18,6 +18,7 @@
 #include "output/preview/ReportPreview.h"
 #include "shell/ErrorBox.h"
 #include "shell/FormStorage.h"
+#include "store/DatabaseLocation.h"
 #include "shell/ImportWiring.h"
 #include "shell/SpreadsheetProbe.h"
 #include "store/DataSetModel.h"
@@ -26,6 +27,7 @@
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 
+#include <QInputDialog>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -194,7 +196,12 @@ void TMainUniTHULForm::FormShow()
 
     // Without its database the window still offers what needs none (language, contact).
     try {
-        m_store->openDatabase(DatabaseHome::choose(m_databaseFile, ProgramPath));
+        const QString location = DatabaseHome::choose(m_databaseFile, ProgramPath, m_settingsPath);
+        askServerPasswordIfNeeded(location);
+        m_store->openDatabase(location);
+        if (m_store->FDConnection1.location().isServer())
+            setWindowTitle(windowTitle() + QStringLiteral(" \u2014 ")
+                + m_store->FDConnection1.location().text());
         if (!m_d2xx)
             m_d2xx = createSystemD2xx();
         FtdiRS = std::make_unique<tftdichip>(*m_d2xx);
@@ -458,4 +465,20 @@ void TMainUniTHULForm::RGjednostkaTClick()
     else if (index == 1)
         m_resultsModel->setColumnField(2, QStringLiteral("TempF"),
             [](const QVariant& v) { return formatTenths(v.toDouble(), QStringLiteral("°F")); });
+}
+
+void TMainUniTHULForm::askServerPasswordIfNeeded(const QString& location)
+{
+    if (!DatabaseLocation::parse(location).isServer() || !qEnvironmentVariableIsEmpty(PasswordVariable)
+        || !Database::defaultCredentials().password.isEmpty())
+        return;
+    bool ok = false;
+    const QString password = QInputDialog::getText(this, windowTitle(),
+        QStringLiteral("Password for the database server %1:").arg(location), QLineEdit::Password,
+        QString(), &ok);
+    if (!ok)
+        throw DatabaseError(QStringLiteral("No password was given for the database \"%1\".").arg(location));
+    DatabaseCredentials credentials = Database::defaultCredentials();
+    credentials.password = password;
+    Database::setDefaultCredentials(credentials);
 }

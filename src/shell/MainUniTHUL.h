@@ -79,6 +79,8 @@ public:
     MeasurementLists& lists() { return *m_lists; }
     bool databaseReady() const { return m_databaseReady; }
     QString settingsPath() const { return m_settingsPath; }
+    // A server database without a password from the environment or the settings asks for one.
+    void askServerPasswordIfNeeded(const QString& location);
     // The database chosen on the command line; empty: the usual choice (DatabaseHome).
     void setDatabaseFile(const QString& file) { m_databaseFile = file; }
 

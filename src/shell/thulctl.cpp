@@ -15,6 +15,7 @@
 #include "output/export/MeasurementExports.h"
 #include "shell/FormStorage.h"
 #include "store/DatabaseHome.h"
+#include "store/DatabaseLocation.h"
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 #include "store/ProcedureImportStore.h"
@@ -23,6 +24,8 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,32 @@ public:
     void refreshLists() override { }
 };
 
+// A server database without a password from the environment or the settings: ask on the
+// terminal with the echo off; a scheduled run without a terminal gets told how to give one.
+void askServerPassword(const QString& location)
+{
+    if (!DatabaseLocation::parse(location).isServer() || !qEnvironmentVariableIsEmpty(PasswordVariable)
+        || !Database::defaultCredentials().password.isEmpty())
+        return;
+    if (!::isatty(STDIN_FILENO))
+        throw DatabaseError(QStringLiteral("No password for the database \"%1\": set %2, or "
+                                           "PasswordFile in the settings' [Database] section.")
+                                .arg(location, QString::fromLatin1(PasswordVariable)));
+    err() << "Password for " << location << ": " << Qt::flush;
+    termios saved { };
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    err() << Qt::endl;
+    DatabaseCredentials credentials = Database::defaultCredentials();
+    credentials.password = password;
+    Database::setDefaultCredentials(credentials);
+}
+
 // The user's database, its device row and its stored language.
 struct Workplace {
     QString programPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
@@ -90,7 +119,10 @@ struct Workplace {
 
     void open(const QString& databaseFile)
     {
-        store.openDatabase(DatabaseHome::choose(databaseFile, programPath));
+        const QString location
+            = DatabaseHome::choose(databaseFile, programPath, FormStorage::defaultPath());
+        askServerPassword(location);
+        store.openDatabase(location);
         store.openTables();
         languages.loadLanguages(sharedFiles);
         int position = store.FDTableKonfig.fieldValue(QStringLiteral("LANG")).toInt();
@@ -159,7 +191,7 @@ int main(int argc, char** argv)
         + DatabaseHome::description());
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import or export"));
-    parser.addOption({ QStringLiteral("database"), QStringLiteral("Work on this database file."),
+    parser.addOption({ QStringLiteral("database"), QStringLiteral("Work on this database file, or on host[/port]:path on a Firebird server."),
         QStringLiteral("file") });
     parser.addOption({ QStringLiteral("simulate"),
         QStringLiteral("Import from the built-in simulated logger.") });

@@ -136,6 +136,21 @@ QString rowBusyText(int milliseconds)
 
 } // namespace
 
+namespace {
+DatabaseCredentials& sharedCredentials()
+{
+    static DatabaseCredentials credentials;
+    return credentials;
+}
+} // namespace
+
+void Database::setDefaultCredentials(const DatabaseCredentials& credentials)
+{
+    sharedCredentials() = credentials;
+}
+
+DatabaseCredentials Database::defaultCredentials() { return sharedCredentials(); }
+
 Database::LockWaitLimit::LockWaitLimit(Database& db, int milliseconds)
     : m_db(db)
     , m_previous(db.m_lockWaitMs)
@@ -171,10 +186,16 @@ void Database::open()
     if (m_location.isServer()) {
         user = m_credentials.user;
         if (user.isEmpty())
-            user = qEnvironmentVariable(UserVariable, QStringLiteral("SYSDBA"));
+            user = qEnvironmentVariable(UserVariable);
+        if (user.isEmpty())
+            user = sharedCredentials().user;
+        if (user.isEmpty())
+            user = QStringLiteral("SYSDBA");
         password = m_credentials.password;
         if (password.isEmpty())
             password = qEnvironmentVariable(PasswordVariable);
+        if (password.isEmpty())
+            password = sharedCredentials().password;
     }
     db.setHostName(m_location.host);
     db.setPort(m_location.port);

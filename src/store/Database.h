@@ -43,6 +43,9 @@ public:
     const DatabaseLocation& location() const { return m_location; }
     // For a server only; without them the user and password come from the environment.
     void setCredentials(const DatabaseCredentials& credentials) { m_credentials = credentials; }
+    // What every server connection uses when it was given none of its own (settings, prompt).
+    static void setDefaultCredentials(const DatabaseCredentials& credentials);
+    static DatabaseCredentials defaultCredentials();
 
     // Throws DatabaseError naming the file (or server) and the reason; never creates a file.
     void open();

@@ -3,7 +3,10 @@
 #include "common/AppLocations.h"
 #include "store/Database.h"
 
+#include "store/DatabaseLocation.h"
+
 #include <QDir>
+#include <QSettings>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +16,9 @@ const QString ShippedName = QStringLiteral("database/") + Database::FileName;
 
 QString existing(const QString& file, const QString& where)
 {
+    // A server's database is checked by the server when the program connects.
+    if (DatabaseLocation::parse(file).isServer())
+        return file;
     QFileInfo info(file);
     if (!info.exists())
         throw DatabaseError(
@@ -27,13 +33,36 @@ QString DatabaseHome::shippedDatabase(const QString& programFolder)
     return AppLocations::resourceFolder(programFolder, ShippedName) + ShippedName;
 }
 
-QString DatabaseHome::choose(const QString& commandLineFile, const QString& programFolder)
+QString DatabaseHome::choose(
+    const QString& commandLineFile, const QString& programFolder, const QString& settingsFile)
 {
     if (!commandLineFile.isEmpty())
         return existing(commandLineFile, QStringLiteral("--database"));
     const QString fromEnvironment = qEnvironmentVariable(EnvironmentVariable);
     if (!fromEnvironment.isEmpty())
         return existing(fromEnvironment, QString::fromLatin1(EnvironmentVariable));
+    if (!settingsFile.isEmpty() && QFileInfo::exists(settingsFile)) {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Database"));
+        const QString server = settings.value(QStringLiteral("Server")).toString().trimmed();
+        if (!server.isEmpty()) {
+            DatabaseLocation where;
+            where.host = server;
+            where.port = settings.value(QStringLiteral("Port"), -1).toInt();
+            where.path = settings.value(QStringLiteral("Path")).toString().trimmed();
+            if (where.path.isEmpty())
+                throw DatabaseError(QStringLiteral("The settings file \"%1\" names the database "
+                                                   "server \"%2\" but no Path of the database "
+                                                   "on it ([Database] Path=...).")
+                                        .arg(settingsFile, server));
+            DatabaseCredentials credentials;
+            credentials.user = settings.value(QStringLiteral("User")).toString().trimmed();
+            credentials.password
+                = passwordFromSources(settings.value(QStringLiteral("PasswordFile")).toString());
+            Database::setDefaultCredentials(credentials);
+            return where.text();
+        }
+    }
 
     const QString portable = QDir(programFolder).filePath(Database::FileName);
     if (QFileInfo::exists(portable))
@@ -72,7 +101,12 @@ QString DatabaseHome::description()
         "  3. %2 beside the program (a portable copy),\n"
         "  4. %3/%2, created on first start from the empty database that comes with the "
         "program.\n"
-        "An older database is upgraded after a copy of it is kept as %2.bak-<version>.")
+        "An older database is upgraded after a copy of it is kept as %2.bak-<version>.\n"
+        "--database and %1 may also name a database on a Firebird server shared by several "
+        "PCs, as host[/port]:path-or-alias (or the settings file's [Database] section: Server, "
+        "Port, Path, User, PasswordFile); the password comes from THUL_DB_PASSWORD, from the "
+        "PasswordFile (readable by you alone), or is asked for at start; the user from "
+        "THUL_DB_USER or User.")
         .arg(QString::fromLatin1(EnvironmentVariable), Database::FileName,
             AppLocations::userDataFolder());
 }

@@ -187,6 +187,18 @@ void Schema::openForUse(
         throw DatabaseError(
             QStringLiteral("The file \"%1\" holds no measurement tables; it has not been changed.")
                 .arg(path));
+    // A server's file cannot be copied from here, and an upgrade without a copy could lose
+    // every site's data: the administrator upgrades it where the file lies.
+    if (db.location().isServer())
+        throw DatabaseError(QStringLiteral(
+            "The database \"%1\" on the server is of version %2; this program needs version %3. "
+            "It has not been changed. Ask the administrator to stop the server, open the file "
+            "once with this program on the server machine (for example: thulctl --database FILE "
+            "export --format txt --out /dev/null), which keeps a copy beside it and upgrades it, "
+            "and start the server again.")
+                                .arg(path)
+                                .arg(found)
+                                .arg(known));
 
     // Nothing is changed before a complete copy of the file exists.
     const QString backup = backupPath(path, found);
