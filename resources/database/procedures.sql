@@ -105,5 +105,92 @@ BEGIN
                   WHERE W.IDOB = O.IDOB AND W.DATACZAS >= :DATA_OD AND W.DATACZAS < :DATA_DO);
 END^
 
+/* The statistics of one object's marked results in one pass in time order, so that a few hundred
+   thousand readings never leave the database. Temperatures are taken to 1/10,000 of a degree (the
+   decimals the logger sent, not the single-precision picture of them). Readings without a
+   temperature or a time are only counted (BEZ_TEMP). Sums are taken about the first temperature
+   T0 so that they keep their precision: SUMA = sum of (T - T0), SUMA_KW = sum of (T - T0)^2, and
+   SUMA_EXP = sum of exp(DH_R / T0 - DH_R / T) in kelvin, for the mean kinetic temperature;
+   ZERO_ABS counts temperatures at or below absolute zero, for which there is none. A reading
+   below DOLNY or above GORNY (either may be NULL) counts the time to the next reading into
+   PONIZEJ_MS or POWYZEJ_MS; PRZEKROCZENIA counts the runs of readings beyond the same limit. */
+CREATE OR ALTER PROCEDURE P_STATYSTYKI (
+  IDOB INTEGER,
+  DOLNY DOUBLE PRECISION,
+  GORNY DOUBLE PRECISION,
+  DH_R DOUBLE PRECISION)
+RETURNS (
+  ILE BIGINT,
+  BEZ_TEMP BIGINT,
+  PIERWSZY TIMESTAMP,
+  OSTATNI TIMESTAMP,
+  TMIN DOUBLE PRECISION,
+  TMIN_CZAS TIMESTAMP,
+  TMAX DOUBLE PRECISION,
+  TMAX_CZAS TIMESTAMP,
+  T0 DOUBLE PRECISION,
+  SUMA DOUBLE PRECISION,
+  SUMA_KW DOUBLE PRECISION,
+  SUMA_EXP DOUBLE PRECISION,
+  ZERO_ABS BIGINT,
+  PONIZEJ_MS BIGINT,
+  POWYZEJ_MS BIGINT,
+  PRZEKROCZENIA INTEGER)
+AS
+  DECLARE VARIABLE D TIMESTAMP;
+  DECLARE VARIABLE T DOUBLE PRECISION;
+  DECLARE VARIABLE X DOUBLE PRECISION;
+  DECLARE VARIABLE K0 DOUBLE PRECISION;
+  DECLARE VARIABLE POPRZ TIMESTAMP;
+  DECLARE VARIABLE STRONA INTEGER;
+  DECLARE VARIABLE POPRZ_STRONA INTEGER = 0;
+BEGIN
+  ILE = 0; BEZ_TEMP = 0; SUMA = 0; SUMA_KW = 0; SUMA_EXP = 0; ZERO_ABS = 0;
+  PONIZEJ_MS = 0; POWYZEJ_MS = 0; PRZEKROCZENIA = 0;
+  FOR SELECT DATACZAS, CAST(CAST(DANE2 AS NUMERIC(18, 4)) AS DOUBLE PRECISION) FROM WYNIKI
+    WHERE IDOB = :IDOB AND REZI1 = 1
+    ORDER BY DATACZAS
+    INTO :D, :T
+  DO
+  BEGIN
+    IF (T IS NULL OR D IS NULL) THEN
+      BEZ_TEMP = BEZ_TEMP + 1;
+    ELSE
+    BEGIN
+      IF (ILE = 0) THEN
+      BEGIN
+        PIERWSZY = D; T0 = T; TMIN = T; TMAX = T; TMIN_CZAS = D; TMAX_CZAS = D;
+        K0 = T + 273.15;
+      END
+      ELSE
+      BEGIN
+        IF (POPRZ_STRONA < 0) THEN
+          PONIZEJ_MS = PONIZEJ_MS + DATEDIFF(MILLISECOND FROM POPRZ TO D);
+        ELSE IF (POPRZ_STRONA > 0) THEN
+          POWYZEJ_MS = POWYZEJ_MS + DATEDIFF(MILLISECOND FROM POPRZ TO D);
+        IF (T < TMIN) THEN BEGIN TMIN = T; TMIN_CZAS = D; END
+        IF (T > TMAX) THEN BEGIN TMAX = T; TMAX_CZAS = D; END
+      END
+      ILE = ILE + 1;
+      X = T - T0;
+      SUMA = SUMA + X;
+      SUMA_KW = SUMA_KW + X * X;
+      IF (T + 273.15 <= 0 OR K0 <= 0) THEN
+        ZERO_ABS = ZERO_ABS + 1;
+      ELSE
+        SUMA_EXP = SUMA_EXP + EXP(DH_R / K0 - DH_R / (T + 273.15));
+      STRONA = 0;
+      IF (T < DOLNY) THEN STRONA = -1;
+      ELSE IF (T > GORNY) THEN STRONA = 1;
+      IF (STRONA <> 0 AND STRONA <> POPRZ_STRONA) THEN
+        PRZEKROCZENIA = PRZEKROCZENIA + 1;
+      POPRZ_STRONA = STRONA;
+      POPRZ = D;
+      OSTATNI = D;
+    END
+  END
+  SUSPEND;
+END^
+
 SET TERM ; ^
 COMMIT;

@@ -67,6 +67,7 @@ TMainUniTHULForm::TMainUniTHULForm(
     // before the combo is filled.
     LangManEngine1.loadLanguages(AppLocations::sharedFiles(programPath));
     buildWindow();
+    buildLimits();
     // After the grids have their models: the client records the English texts of everything.
     m_translation = new TranslationClient(this, LangManEngine1);
     addTextSlots(*m_translation);
@@ -379,6 +380,7 @@ void TMainUniTHULForm::actChartExecute()
 
 void TMainUniTHULForm::addTextSlots(TranslationClient& client)
 {
+    addLimitsTextSlots(client);
     // The file types of "Export data" follow the language; the product names stay.
     client.addTextSlot(QStringLiteral("dlgSaveExport.filter"), MeasurementExports::DataExportFilter,
         [this](const QString& filter) {
@@ -448,6 +450,8 @@ void TMainUniTHULForm::ButtonConnectClick()
 
 void TMainUniTHULForm::RefreshObjects(const QString& SortClause)
 {
+    // Limits changed elsewhere (thulctl) show from the next re-read on.
+    m_limitsCache.clear();
     m_lists->RefreshObjects(SortClause);
 }
 

@@ -2,8 +2,10 @@
 
 #include "localization/LanguageEngine.h"
 #include "localization/QtTranslations.h"
+#include "store/Statistics.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +31,7 @@ class TProgresForm;
 class TPytForm;
 class TInfoForm;
 class TFormKontakt;
+class TFormLimits;
 
 // The windows created after the main window, reached through their single instances.
 struct SharedWindows {
@@ -175,6 +178,13 @@ public:
     QTableView* JvDBUGTemp_details = nullptr;
     QAction *actChart = nullptr, *actMyname = nullptr, *actDelRekord = nullptr,
             *actDelObject = nullptr;
+    // "Limits…" on the object list's context menu and its dialog, created with the window.
+    QAction* actLimits = nullptr;
+    TFormLimits* FormLimits = nullptr;
+    void actLimitsExecute();
+    // The alarm limits of an object, read once and kept until the dialog changes them.
+    TemperatureLimits limitsOf(int objectKey);
+    void addLimitsTextSlots(class TranslationClient& client);
     QMenu* PopABobjectT = nullptr;
     QMenu* PopABresult = nullptr;
     QTimer* Timer1 = nullptr;
@@ -200,6 +210,7 @@ private:
     void buildTopPanel();
     void buildLowerPanel();
     void buildActions();
+    void buildLimits();
     void placeTopRightControls();
     // The current language's banner in front, the header labels and controls before it.
     void showLanguageBanner();
@@ -214,6 +225,7 @@ private:
     template <class F> void guarded(F&& handler);
 
     std::unique_ptr<MeasurementStore> m_store;
+    QHash<int, TemperatureLimits> m_limitsCache;
     std::unique_ptr<MeasurementLists> m_lists;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<D2xx> m_d2xx;

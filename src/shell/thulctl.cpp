@@ -1,6 +1,8 @@
 // thulctl: the import and the exports without a window, for scheduled use.
 //   thulctl [--database FILE] import [--simulate]
 //   thulctl [--database FILE] export --format pdf|xls|ods|txt --out FILE
+//   thulctl [--database FILE] summary [--format text|csv|json] [--fahrenheit]
+//   thulctl [--database FILE] limits OBJECT [--lower C] [--upper C] [--clear]
 // Works on the same database as the desktop program (DatabaseHome), with the language stored in
 // it and the temperature scale of the user's window settings.
 #include "common/AppLocations.h"
@@ -14,6 +16,8 @@
 #include "output/MeasurementReport.h"
 #include "output/export/MeasurementExports.h"
 #include "shell/FormStorage.h"
+#include "shell/StatisticsSettings.h"
+#include "shell/ThulctlStatistics.h"
 #include "store/DatabaseHome.h"
 #include "store/DatabaseLocation.h"
 #include "store/MeasurementLists.h"
@@ -187,22 +191,28 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral(
-            "Imports a THUL logger or exports the marked measurements without a window.\n\n")
+            "Imports a THUL logger, exports the marked measurements or sums them up without a "
+            "window.\n\n")
         + DatabaseHome::description());
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import or export"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"), QStringLiteral("import, export, summary or limits"));
     parser.addOption({ QStringLiteral("database"), QStringLiteral("Work on this database file, or on host[/port]:path on a Firebird server."),
         QStringLiteral("file") });
     parser.addOption({ QStringLiteral("simulate"),
         QStringLiteral("Import from the built-in simulated logger.") });
     parser.addOption({ QStringLiteral("format"),
-        QStringLiteral("Export format: pdf, xls, ods or txt."), QStringLiteral("format") });
+        QStringLiteral("Export format: pdf, xls, ods or txt; summary: text, csv or json."),
+        QStringLiteral("format") });
     parser.addOption(
         { QStringLiteral("out"), QStringLiteral("File to write."), QStringLiteral("file") });
+    ThulctlStatistics::addOptions(parser);
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
-    if (command != QLatin1String("import") && command != QLatin1String("export")) {
+    const QStringList commands { QStringLiteral("import"), QStringLiteral("export"),
+        QStringLiteral("summary"), QStringLiteral("limits") };
+    if (!commands.contains(command)) {
         err() << parser.helpText();
         return Usage;
     }
@@ -212,6 +222,11 @@ int main(int argc, char** argv)
         place.open(parser.value(QStringLiteral("database")));
         if (command == QLatin1String("import"))
             return runImport(place, parser.isSet(QStringLiteral("simulate")));
+        if (command == QLatin1String("summary"))
+            return ThulctlStatistics::runSummary(place.store, parser,
+                loadActivationKelvin(FormStorage::defaultPath()), out(), err());
+        if (command == QLatin1String("limits"))
+            return ThulctlStatistics::runLimits(place.store, parser, out(), err());
         return runExport(
             place, parser.value(QStringLiteral("format")), parser.value(QStringLiteral("out")));
     } catch (const ThulError& e) {

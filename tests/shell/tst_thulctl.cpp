@@ -4,12 +4,16 @@
 #include "support/PtyLogger.h"
 #include "support/TestDatabase.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <cmath>
 
 #include "store/Database.h"
 
@@ -248,6 +252,182 @@ private slots:
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QVERIFY(!r.out.contains(QStringLiteral("Device not connected")));
         QCOMPARE(count(QStringLiteral("select count(*) from OBIEKTY")), 0);
+    // The marked objects' statistics as a script reads them: every key, null where no value is.
+    void summaryJson()
+    {
+        exec(QStringLiteral(
+            "insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, NAZWA_LONG, "
+            "REZI1, REZI2) values (1, 14, 5, 'Fridge', 'Pharmacy, \"left\"', 0, 1)"));
+        exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI1, REZI2) "
+                            "values (2, 14, 6, 'Empty', 1, 1)"));
+        exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) "
+                            "values (3, 14, 7, 'Unmarked', 0)"));
+        for (const char* row : { "'2024-03-31 01:50', 4.5, 1", "'2024-03-31 03:10', 9.5, 1",
+                 "'2024-03-31 03:20', 2.5, 1", "'2024-03-31 03:30', null, 1",
+                 "'2024-03-31 03:40', 50, 0" })
+            exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, %1)")
+                     .arg(QLatin1String(row)));
+
+        Run r = run(
+            { QStringLiteral("summary"), QStringLiteral("--format"), QStringLiteral("json") });
+        QCOMPARE(r.exitCode, 0);
+        QJsonParseError error;
+        QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        QVERIFY2(doc.isArray(), qPrintable(error.errorString() + r.out));
+        const QJsonArray list = doc.array();
+        QCOMPARE(list.size(), 2);
+        const QJsonObject fridge = list.at(0).toObject();
+        QStringList keys = fridge.keys();
+        keys.sort();
+        QStringList expected { "index", "thul_name", "my_name", "count", "without_temperature",
+            "first", "last", "min", "min_at", "max", "max_at", "mean", "stddev", "mkt", "lower",
+            "upper", "seconds_below", "seconds_above", "excursions" };
+        expected.sort();
+        QCOMPARE(keys, expected);
+        QCOMPARE(fridge["index"].toInt(), 5);
+        QCOMPARE(fridge["thul_name"].toString(), QStringLiteral("Fridge"));
+        QCOMPARE(fridge["my_name"].toString(), QStringLiteral("Pharmacy, \"left\""));
+        QCOMPARE(fridge["count"].toInt(), 3);
+        QCOMPARE(fridge["without_temperature"].toInt(), 1);
+        // Across the hour the clocks skip in Europe/Warsaw, as stored.
+        QCOMPARE(fridge["first"].toString(), QStringLiteral("2024-03-31T01:50:00"));
+        QCOMPARE(fridge["last"].toString(), QStringLiteral("2024-03-31T03:20:00"));
+        QCOMPARE(fridge["min"].toDouble(), 2.5);
+        QCOMPARE(fridge["min_at"].toString(), QStringLiteral("2024-03-31T03:20:00"));
+        QCOMPARE(fridge["max"].toDouble(), 9.5);
+        QCOMPARE(fridge["max_at"].toString(), QStringLiteral("2024-03-31T03:10:00"));
+        QCOMPARE(fridge["mean"].toDouble(), 5.5);
+        QCOMPARE(fridge["stddev"].toDouble(), std::sqrt(13.0));
+        QVERIFY(fridge["mkt"].toDouble() > 5.5 && fridge["mkt"].toDouble() < 9.5);
+        QVERIFY(fridge["lower"].isNull() && fridge["upper"].isNull());
+        QCOMPARE(fridge["excursions"].toInt(), 0);
+        const QJsonObject empty = list.at(1).toObject();
+        QCOMPARE(empty["count"].toInt(), 0);
+        for (const char* key : { "first", "min", "min_at", "mean", "stddev", "mkt" })
+            QVERIFY2(empty[QLatin1String(key)].isNull(), key);
+
+        r = run({ QStringLiteral("summary"), QStringLiteral("--format"), QStringLiteral("json"),
+            QStringLiteral("--fahrenheit") });
+        const QJsonObject f = QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject();
+        QCOMPARE(f["min"].toDouble(), 36.5);
+        QCOMPARE(f["mean"].toDouble(), 41.9);
+
+        r = run({ QStringLiteral("summary"), QStringLiteral("--format"), QStringLiteral("csv") });
+        QCOMPARE(r.exitCode, 0);
+        QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(QStringLiteral("index,thul_name,my_name,count,")));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("5,Fridge,\"Pharmacy, \"\"left\"\"\",3,1,")),
+            qPrintable(lines[1]));
+
+        r = run({ QStringLiteral("summary") });
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(
+            r.out.contains(QStringLiteral("Verdict:             no limits")), qPrintable(r.out));
+
+        r = run({ QStringLiteral("summary"), QStringLiteral("--format"), QStringLiteral("xml") });
+        QCOMPARE(r.exitCode, 64);
+    }
+
+    // ΔH/R comes from the settings file; a value that is no positive number stops the command.
+    void summaryActivationSetting()
+    {
+        exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) "
+                            "values (1, 14, 5, 'Fridge', 1)"));
+        for (const char* row :
+            { "'2024-05-01 10:00', 20", "'2024-05-01 10:10', 25", "'2024-05-01 10:20', 30" })
+            exec(QStringLiteral(
+                "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, %1, 1)")
+                     .arg(QLatin1String(row)));
+        auto mkt = [this] {
+            Run r = run(
+                { QStringLiteral("summary"), QStringLiteral("--format"), QStringLiteral("json") });
+            return QJsonDocument::fromJson(r.out.toUtf8())
+                .array()
+                .at(0)
+                .toObject()["mkt"]
+                .toDouble();
+        };
+        QVERIFY(std::abs(mkt() - 25.858208428104035) < 1e-9);
+        QDir().mkpath(m_place->folder() + QStringLiteral("/config"));
+        auto setting = [this](const QByteArray& value) {
+            QFile ini(m_place->folder() + QStringLiteral("/config/Mervo.cfp"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[MainUniTHULForm]\nRGjednostkaT.ItemIndex=0\n\n[Statistics]\nMktDeltaHOverR="
+                + value + "\n");
+        };
+        setting("5000");
+        QVERIFY(std::abs(mkt() - 25.409898807112313) < 1e-9);
+        setting("-1");
+        Run r = run({ QStringLiteral("summary") });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("MktDeltaHOverR")), qPrintable(r.err));
+    }
+    // Limits set from the command line hold through a rename and a second import of the logger,
+    // and the summary judges the readings by them.
+    void limitsThroughReimport()
+    {
+        QCOMPARE(run({ QStringLiteral("import"), QStringLiteral("--simulate") }).exitCode, 0);
+        Run r = run({ QStringLiteral("limits"), QStringLiteral("13"), QStringLiteral("--lower"),
+            QStringLiteral("2,5"), QStringLiteral("--upper"), QStringLiteral("8") });
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("lower: 2.5 °C\nupper: 8 °C\n"));
+        exec(QStringLiteral("update OBIEKTY set NAZWA_LONG = 'Cold room', REZI2 = 1 "
+                            "where IDO_INDEV = 13"));
+        exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = (select IDOB from OBIEKTY "
+                            "where IDO_INDEV = 13)"));
+        QCOMPARE(run({ QStringLiteral("import"), QStringLiteral("--simulate") }).exitCode, 0);
+        r = run({ QStringLiteral("limits"), QStringLiteral("13") });
+        QCOMPARE(r.out, QStringLiteral("lower: 2.5 °C\nupper: 8 °C\n"));
+
+        r = run({ QStringLiteral("summary"), QStringLiteral("--format"), QStringLiteral("json") });
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject();
+        QCOMPARE(o["my_name"].toString(), QStringLiteral("Cold room"));
+        QCOMPARE(o["lower"].toDouble(), 2.5);
+        QCOMPARE(o["upper"].toDouble(), 8.0);
+        const int marked = count(QStringLiteral("select count(*) from WYNIKI where REZI1 = 1"));
+        QCOMPARE(o["count"].toInt(), marked);
+        // Every reading outside the limits and the time they cover, counted here row by row (the
+        // connection closed again before thulctl runs: the engine holds the file for one process).
+        qint64 below = 0, above = 0;
+        int runs = 0;
+        {
+            Database db(QStringLiteral("rows"));
+            db.setDatabaseName(m_place->path());
+            db.open();
+            QSqlQuery q(db.connection());
+            QVERIFY(q.exec(
+                QStringLiteral("select datediff(second from W.DATACZAS to (select min(N.DATACZAS) "
+                               "from WYNIKI N where N.IDOB = W.IDOB and N.REZI1 = 1 and "
+                               "N.DATACZAS > W.DATACZAS)), W.DANE2 from WYNIKI W where "
+                               "W.REZI1 = 1 order by W.DATACZAS")));
+            int previousSide = 0;
+            while (q.next()) {
+                double t = double(float(q.value(1).toDouble()));
+                int side = t < 2.5 - 1e-6 ? -1 : t > 8.0 + 1e-6 ? 1 : 0;
+                (side < 0 ? below : above) += side ? q.value(0).toLongLong() : 0;
+                if (side && side != previousSide)
+                    ++runs;
+                previousSide = side;
+            }
+        }
+        QCOMPARE(o["seconds_below"].toInteger(), below);
+        QCOMPARE(o["seconds_above"].toInteger(), above);
+        QCOMPARE(o["excursions"].toInt(), runs);
+
+        r = run({ QStringLiteral("limits"), QStringLiteral("13"), QStringLiteral("--clear") });
+        QCOMPARE(r.out, QStringLiteral("lower: none\nupper: none\n"));
+        r = run({ QStringLiteral("limits"), QStringLiteral("13"), QStringLiteral("--upper"),
+            QStringLiteral("warm") });
+        QCOMPARE(r.exitCode, 64);
+        r = run({ QStringLiteral("limits"), QStringLiteral("13"), QStringLiteral("--lower"),
+            QStringLiteral("9"), QStringLiteral("--upper"), QStringLiteral("8") });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("lies above")), qPrintable(r.err));
+        r = run({ QStringLiteral("limits"), QStringLiteral("Nowhere") });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("No object \"Nowhere\"")), qPrintable(r.err));
+        QCOMPARE(count(QStringLiteral("select count(*) from LIMITY")), 0);
     }
 };
 
