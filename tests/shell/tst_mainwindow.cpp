@@ -141,7 +141,9 @@ private slots:
         QCOMPARE(w->JvBitBtn6->text(), QStringLiteral("Edit my name"));
         QCOMPARE(w->JvBitBtn7->text(), QStringLiteral("Delete object"));
         QCOMPARE(w->JvBitBtn8->text(), QStringLiteral("Delete marked records"));
-        QCOMPARE(w->PopABobjectT->actions(), QList<QAction*>({ w->actMyname, w->actChart }));
+        // "Limits…" comes after the designed entries.
+        QCOMPARE(w->PopABobjectT->actions(),
+            QList<QAction*>({ w->actMyname, w->actChart, w->actLimits }));
         QCOMPARE(w->PopABresult->actions(), QList<QAction*>({ w->actDelRekord }));
         int tagged = 0;
         for (QLabel* l : w->Panel1->findChildren<QLabel*>())
