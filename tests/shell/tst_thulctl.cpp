@@ -252,6 +252,8 @@ private slots:
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QVERIFY(!r.out.contains(QStringLiteral("Device not connected")));
         QCOMPARE(count(QStringLiteral("select count(*) from OBIEKTY")), 0);
+    }
+
     // The marked objects' statistics as a script reads them: every key, null where no value is.
     void summaryJson()
     {
