@@ -151,6 +151,16 @@ private slots:
                                                 << "\"'=A1;B1\"";
         QTest::newRow("negative temperature") << QString("-.5 \u00b0C") << QString("-.5 \u00b0C");
         QTest::newRow("fahrenheit") << QString("68.0 \u00b0F") << QString("68.0 \u00b0F");
+        QTest::newRow("negative number") << "-12,5"
+                                         << "-12,5";
+        QTest::newRow("minus formula") << "-2+3*cmd|' /C calc'!A0"
+                                       << "'-2+3*cmd|' /C calc'!A0";
+        QTest::newRow("minus text") << "-north"
+                                    << "'-north";
+        QTest::newRow("tab") << "\t=1"
+                             << "'\t=1";
+        QTest::newRow("carriage return") << "\r=1"
+                                         << "'\r=1";
     }
     void cellText()
     {

@@ -2,13 +2,28 @@
 
 #include "output/export/SafeFile.h"
 
+#include <QRegularExpression>
 #include <QStringEncoder>
+
+namespace {
+
+// A spreadsheet runs a cell that starts with one of these as a formula. A plain number, with or
+// without the temperature unit the report prints ("-.5 °C"), is data and stays as it is.
+bool looksLikeFormula(const QString& s)
+{
+    static const QString starters = QStringLiteral("=+-@\t\r");
+    if (s.isEmpty() || !starters.contains(s.front()))
+        return false;
+    static const QRegularExpression plainNumber(QStringLiteral("^[-+]?(\\d+([.,]\\d*)?|[.,]\\d+)( ?\u00b0[CF])?$"));
+    return !plainNumber.match(s).hasMatch();
+}
+
+} // namespace
 
 QString SemicolonText::cellText(const QString& text)
 {
     QString s = text;
-    if (s.startsWith(QLatin1Char('=')) || s.startsWith(QLatin1Char('+'))
-        || s.startsWith(QLatin1Char('@')))
+    if (looksLikeFormula(s))
         s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"'))) {
         s.replace(QLatin1String("\""), QLatin1String("\"\""));
