@@ -133,12 +133,12 @@ void DataSet::open()
         failed(QStringLiteral("%1: the statement is empty").arg(name()));
 
     Database::BusyScope busy(m_db);
+    QSqlDatabase db;
     try {
-        m_db.reconnectIfLost();
+        db = m_db.connection(); // mends a broken server link first
     } catch (const DatabaseError& e) {
         failed(e.message());
     }
-    QSqlDatabase db = m_db.connection();
     if (!db.isOpen())
         failed(QStringLiteral("The database is not open."));
     QStringList names;

@@ -278,8 +278,6 @@ QSqlDatabase Database::connection() const
 void Database::exec(const QString& sql, const QVariantList& params,
     const std::function<void(QSqlQuery&)>& readResult)
 {
-    if (!m_inBatch)
-        reconnectIfLost();
     QSqlDatabase db = connection();
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."));
@@ -350,7 +348,6 @@ void Database::execPrepared(
 Database::Batch::Batch(Database& db)
     : m_db(db)
 {
-    db.reconnectIfLost();
     QSqlDatabase c = db.connection();
     if (!c.isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."));

@@ -52,7 +52,6 @@ public:
     // After the link to a server broke (a stopped server, a lost network), the next statement
     // opens a new connection first; the statement that met the break has failed and said so.
     bool connectionLost() const { return m_lost; }
-    void reconnectIfLost();
     // Throws the statement's error as a DatabaseError, noting a broken server link on the way.
     [[noreturn]] void failStatement(const class QSqlError& error);
     [[noreturn]] void failText(const QString& reason);
@@ -126,6 +125,8 @@ public:
     };
 
 private:
+    void reconnectIfLost();
+
     QString m_connectionName;
     QString m_path;
     DatabaseLocation m_location;
