@@ -2,13 +2,15 @@
 
 #include "common/AppLocations.h"
 #include "store/Database.h"
-
 #include "store/DatabaseLocation.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -79,16 +81,20 @@ QString DatabaseHome::choose(
                                 .arg(shipped));
     if (!QDir().mkpath(folder))
         throw DatabaseError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
-    // Copied under a temporary name, so that an interrupted copy is never taken for a database.
-    const QString part = file + QStringLiteral(".part");
+    // Copied under a name of this process's own, so that an interrupted copy is never taken for a
+    // database; then linked to the final name, which fails instead of replacing a database that
+    // another program started at the same moment has made (and may already be writing to).
+    const QString part
+        = file + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(part);
-    if (!QFile::copy(shipped, part)
-        || !QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner)
-        || !QFile::rename(part, file)) {
-        QFile::remove(part);
+    bool made = QFile::copy(shipped, part)
+        && QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner)
+        && ::link(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) == 0;
+    const int error = errno;
+    QFile::remove(part);
+    if (!made && !(error == EEXIST && QFileInfo::exists(file)))
         throw DatabaseError(
             QStringLiteral("Cannot create the database \"%1\" from \"%2\".").arg(file, shipped));
-    }
     return file;
 }
 

@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/SqlScript.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +67,8 @@ void commitOrThrow(QSqlDatabase& c, const QString& what)
 // Copies through a temporary name, so that a half-written file never carries the final name.
 bool copyWhole(const QString& from, const QString& to)
 {
-    const QString part = to + QStringLiteral(".part");
+    const QString part
+        = to + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(part);
     if (!QFile::copy(from, part))
         return false;

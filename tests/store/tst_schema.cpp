@@ -142,7 +142,8 @@ private slots:
         MeasurementStore again;
         again.openDatabase(path);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".bak-1.2")));
-        QVERIFY(!QFileInfo::exists(backup + QStringLiteral(".part")));
+        QCOMPARE(QDir(m_dir.path()).entryList({ QStringLiteral("*.part*") }, QDir::Files),
+            QStringList());
     }
 
     void newerDatabaseIsRefusedUntouched()
