@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 const QString Id = QStringLiteral(THUL_APP_ID);
@@ -170,6 +173,40 @@ private slots:
             QVERIFY2(r.exitCode == 0, qPrintable(r.out));
             QVERIFY2(QFileInfo(out).size() > 1000, qPrintable(format));
         }
+    }
+
+    // Programs started together on a new account (autostart, a double click) race to make the
+    // user's database; none may replace the one another has already made and opened.
+    void firstStartsAtTheSameMomentKeepOneDatabase()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 4; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessEnvironment(env);
+            runs.back()->setProcessChannelMode(QProcess::MergedChannels);
+            runs.back()->start(installed(QStringLiteral("bin/thulctl")),
+                { QStringLiteral("summary"), QStringLiteral("--format"), QStringLiteral("csv") });
+        }
+        int succeeded = 0;
+        for (auto& p : runs) {
+            QVERIFY(p->waitForFinished(300000));
+            const QString out = QString::fromLocal8Bit(p->readAll());
+            QVERIFY2(!out.contains(QStringLiteral("Cannot create")), qPrintable(out));
+            succeeded += p->exitCode() == 0;
+        }
+        QVERIFY(succeeded >= 1);
+        const QDir folder(home.filePath(QStringLiteral(".local/share/") + Id));
+        QCOMPARE(folder.entryList(QDir::Files), QStringList { Database::FileName });
+        Database db(QStringLiteral("race"));
+        db.setDatabaseName(folder.filePath(Database::FileName));
+        db.open();
+        db.exec(QStringLiteral("select count(*) from OBIEKTY"));
     }
 };
 
