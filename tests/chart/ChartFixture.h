@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceProtocol.h"
+#include "device/SimulatedLogger.h"
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 #include "support/TestDatabase.h"
@@ -73,6 +75,22 @@ public:
         for (int i = 0; i < celsius.size(); ++i)
             r.append({ start.addSecs(600 * i), celsius[i], 1 });
         return addReadings(object, r);
+    }
+
+    // The readings of the demo logger's object at index (in its list), as an import stores
+    // them: records with an impossible date or time are left out. Returns the new object's key.
+    int addDemoObject(int index)
+    {
+        const SimObject& o = LoggerModel::demo().objects.at(index);
+        const int id = addObject(QStringLiteral("T%1").arg(o.number), QString::fromLatin1(o.name));
+        QVector<Reading> r;
+        for (const SimMeasurement& m : o.measurements) {
+            const QDate d = protocol::decodeDateWord(m.dateWord);
+            const QTime t = protocol::decodeTimeWord(m.timeWord);
+            if (d.isValid() && t.isValid())
+                r.append({ QDateTime(d, t), m.rawTemperature / 10.0, 1 });
+        }
+        return addReadings(id, r) ? id : -1;
     }
 
     static double ms(const QDateTime& t) { return double(t.toMSecsSinceEpoch()); }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -50,6 +51,16 @@ int bluePixels(const QImage& image, const QRect& area)
             const QColor c = image.pixelColor(x, y);
             n += c.blue() > 170 && c.red() < 90 && c.green() < 90;
         }
+    }
+    return n;
+}
+
+int inked(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += qGray(image.pixel(x, y)) < 80;
     }
     return n;
 }
@@ -325,6 +336,58 @@ private slots:
         const QByteArray content = f.readAll();
         QVERIFY(content.startsWith("%PDF"));
         QVERIFY(content.size() > 5000);
+    }
+
+    // "Print chart" on a printer of high resolution (a PDF file here, rasterised again): the
+    // page shows the chart as the picture export does, the curve in the plot area and the
+    // title at its size, not an empty box or giant letters.
+    void printedPageShowsTheChart()
+    {
+        fillWithData();
+        m_form->BitBtn2->click();
+        m_form->jpegFileName = m_out->filePath(QStringLiteral("same.jpg"));
+        m_form->PrintChart(true);
+        const QImage exported(m_form->jpegFileName);
+        QVERIFY(!exported.isNull());
+
+        const QString pdf = m_out->filePath(QStringLiteral("printed.pdf"));
+        m_form->printer().setOutputFormat(QPrinter::PdfFormat);
+        m_form->printer().setOutputFileName(pdf);
+        QVERIFY(m_form->printer().resolution() >= 600);
+        whenModal<QPrintDialog>([](QPrintDialog* d) { d->accept(); });
+        m_form->btnPrint->click();
+        QVERIFY(QFile::exists(pdf));
+
+        QProcess raster;
+        raster.start(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                QStringLiteral("-singlefile"), pdf, m_out->filePath(QStringLiteral("printed")) });
+        QVERIFY2(raster.waitForFinished(60000), "pdftoppm (poppler-utils) runs");
+        QCOMPARE(raster.exitCode(), 0);
+        const QImage page(m_out->filePath(QStringLiteral("printed.png")));
+        QVERIFY(!page.isNull());
+        const QString shots = qEnvironmentVariable("THUL_SHOTS");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            page.save(QDir(shots).filePath(QStringLiteral("chart-printed.png")));
+        QVERIFY(std::abs(page.width() - exported.width()) <= 2);
+        QVERIFY(std::abs(page.height() - exported.height()) <= 2);
+
+        const double k = 96 / 25.4;
+        const QRect chartArea(QPointF(10 * k, 34 * k).toPoint(), QSizeF(277 * k, 158 * k).toSize());
+        QVERIFY2(
+            colours(page, chartArea) > 40, qPrintable(QString::number(colours(page, chartArea))));
+        const int blue = bluePixels(page, chartArea);
+        const int blueExported = bluePixels(exported, chartArea);
+        QVERIFY2(blue > 1000 && blue > blueExported / 2 && blue < blueExported * 2,
+            qPrintable(
+                QStringLiteral("%1 blue pixels printed, %2 exported").arg(blue).arg(blueExported)));
+        // Text in the chart (title, legend, labels) as large as in the picture: about as many
+        // dark pixels in the same places.
+        const int dark = inked(page, chartArea);
+        const int darkExported = inked(exported, chartArea);
+        QVERIFY2(dark > darkExported / 2 && dark < darkExported * 2,
+            qPrintable(
+                QStringLiteral("%1 dark pixels printed, %2 exported").arg(dark).arg(darkExported)));
     }
 
     // A missing template: the general message with the full path and the system's reason;

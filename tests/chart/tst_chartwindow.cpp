@@ -11,6 +11,7 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QValueAxis>
 
 Q_DECLARE_METATYPE(AxisRange)
@@ -319,9 +320,12 @@ private slots:
         const AxisRange times = chart()->timeView();
         VERIFY_RANGE(values, (AxisRange { 8, 22 }));
 
+        // The time axis zooms about the middle of the data in view (five minutes before the
+        // newest point), so the recording stays in view; the span is the specified 80 %.
+        const double middle = times.max - 5 * 60000.0;
         QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton);
         VERIFY_RANGE(chart()->valueView(), (AxisRange { 9.4, 20.6 }));
-        VERIFY_RANGE(chart()->timeView(), (AxisRange { times.min + 3 * Day, times.max - 3 * Day }));
+        VERIFY_RANGE(chart()->timeView(), (AxisRange { middle - 12 * Day, middle + 12 * Day }));
         QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton);
         VERIFY_RANGE(chart()->valueView(), (AxisRange { 10.52, 19.48 }));
         QTest::mouseClick(m_form->BitBtn4, Qt::LeftButton);
@@ -330,12 +334,42 @@ private slots:
 
         QTest::mouseClick(m_form->BitBtn3, Qt::LeftButton);
         VERIFY_RANGE(chart()->valueView(), (AxisRange { 6.6, 23.4 }));
-        VERIFY_RANGE(chart()->timeView(), (AxisRange { times.min - 3 * Day, times.max + 3 * Day }));
+        VERIFY_RANGE(chart()->timeView(), (AxisRange { middle - 18 * Day, middle + 18 * Day }));
 
         // The axes show the view with room for the markers at its edges.
         QVERIFY(chart()->valueAxis()->min() < chart()->valueView().min);
         QVERIFY(chart()->valueAxis()->max() > chart()->valueView().max);
         QVERIFY(ChartFixture::ms(chart()->timeAxis()->max()) > chart()->timeView().max);
+    }
+
+    // Two hours of readings at the end of the 30-day opening view: however often the user
+    // zooms in, the recording stays in view, and each step keeps the specified factor.
+    void zoomKeepsAShortRecordingInView()
+    {
+        const int o = m_db->addObject(QStringLiteral("T1"), QString());
+        QVERIFY(m_db->addSeries(
+            o, { 4.0, 4.4, 5.1, 4.8, 4.2, 3.9, 4.0, 4.1, 4.6, 5.0, 4.7, 4.3, 4.1 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        const QVector<QPointF>& points = chart()->points();
+        for (int i = 0; i < 20; ++i) {
+            const AxisRange before = chart()->timeView();
+            QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton);
+            const AxisRange t = chart()->timeView();
+            QVERIFY(std::abs(t.span() - 0.8 * before.span()) < 1e-9 * before.span());
+            QVERIFY2(t.min <= points.constFirst().x() && t.max >= points.constLast().x(),
+                qPrintable(QStringLiteral("step %1").arg(i + 1)));
+        }
+        // A plot scrolled away from the data zooms about the middle of the view.
+        for (int i = 0; i < 15; ++i)
+            m_form->BitBtn7->click();
+        const AxisRange away = chart()->timeView();
+        QVERIFY(away.max < points.constFirst().x());
+        m_form->BitBtn3->click();
+        const double middle = (away.min + away.max) / 2;
+        VERIFY_RANGE(chart()->timeView(),
+            (AxisRange { middle - 0.6 * away.span(), middle + 0.6 * away.span() }));
     }
 
     void scrollButtons_data()
@@ -440,6 +474,110 @@ private slots:
         drag(Qt::LeftButton, to, from);
         VERIFY_RANGE(chart()->valueView(), values);
         VERIFY_RANGE(chart()->timeView(), times);
+    }
+
+    void mouseSequences_data()
+    {
+        // One user action a step: "zoom x0 y0 x1 y1" drags the left button between two points
+        // given as fractions of the plot area, "back" drags it backwards (the opening view),
+        // "pan dx dy" drags the right button by pixels, "wheel n x y" turns the wheel n
+        // notches (negative: towards the user) over a point of the plot area, "tap" is a left
+        // click too short to zoom, anything else is the name of a button of the window.
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("zoom, pan, back")
+            << QStringList { "zoom .25 .25 .75 .75", "pan 40 30", "back" };
+        QTest::newRow("zoom at the edges") << QStringList { "zoom 0 0 1 1", "zoom 0 .9 .05 1",
+            "zoom .95 0 1 .05", "zoom .4 .4 .6 .6", "BitBtn3", "BitBtn3" };
+        QTest::newRow("deep zoom then pan off the data") << QStringList { "zoom .9 .4 .95 .6",
+            "zoom .4 .4 .6 .6", "zoom .4 .4 .6 .6", "pan -300 200", "pan 600 -400", "BitBtn4" };
+        QTest::newRow("wheel both ways")
+            << QStringList { "wheel 3 .5 .5", "wheel -5 .9 .1", "wheel 1 0 1", "wheel -1 1 0" };
+        QTest::newRow("buttons between drags") << QStringList { "BitBtn2", "zoom .1 .1 .9 .9",
+            "BitBtn6", "pan 5 -5", "BitBtn5", "tap", "BitBtn3", "back", "BitBtn8" };
+        QTest::newRow("far out and back")
+            << QStringList { "wheel -20 .5 .5", "pan 800 300", "wheel 20 .5 .5", "back" };
+    }
+
+    // Real mouse events over a month of the demo logger's first object: every drag, wheel
+    // turn and button press changes the view exactly once (a tap not at all), the window
+    // settles at once afterwards, and the view stays usable.
+    void mouseSequences()
+    {
+        QFETCH(QStringList, steps);
+        QVERIFY(m_db->addDemoObject(0) > 0);
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        QWidget* port = m_form->Chart1->viewport();
+        QSignalSpy changes(chart(), &TemperatureChart::viewChanged);
+
+        auto at = [&](double fx, double fy) {
+            const QRectF plot = chart()->plotArea();
+            return QPointF(
+                plot.left() + fx * (plot.width() - 1), plot.top() + fy * (plot.height() - 1))
+                .toPoint();
+        };
+        auto drag = [&](Qt::MouseButton button, QPoint a, QPoint b) {
+            QTest::mousePress(port, button, {}, a);
+            QMouseEvent move(QEvent::MouseMove, QPointF(b), port->mapToGlobal(QPointF(b)),
+                Qt::NoButton, button, {});
+            QApplication::sendEvent(port, &move);
+            QTest::mouseRelease(port, button, {}, b);
+        };
+
+        for (const QString& step : steps) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            const qsizetype before = changes.size();
+            int expected = 1;
+            if (w[0] == QLatin1String("zoom")) {
+                drag(Qt::LeftButton, at(w[1].toDouble(), w[2].toDouble()),
+                    at(w[3].toDouble(), w[4].toDouble()));
+            } else if (w[0] == QLatin1String("back")) {
+                drag(Qt::LeftButton, at(.7, .7), at(.3, .3));
+            } else if (w[0] == QLatin1String("pan")) {
+                const QPoint from = at(.5, .5);
+                drag(Qt::RightButton, from, from + QPoint(w[1].toInt(), w[2].toInt()));
+            } else if (w[0] == QLatin1String("wheel")) {
+                const QPointF p = at(w[2].toDouble(), w[3].toDouble());
+                QWheelEvent wheel(p, port->mapToGlobal(p), QPoint(), QPoint(0, 120 * w[1].toInt()),
+                    Qt::NoButton, {}, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(port, &wheel);
+            } else if (w[0] == QLatin1String("tap")) {
+                expected = 0;
+                QTest::mouseClick(port, Qt::LeftButton, {}, at(.5, .5));
+            } else {
+                auto* b = m_form->findChild<QPushButton*>(w[0]);
+                QVERIFY(b);
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+            QVERIFY2(changes.size() - before == expected, qPrintable(step));
+            // Layout and paint run; nothing changes the view on its own.
+            QTest::qWait(30);
+            QVERIFY2(changes.size() - before == expected, qPrintable(step));
+
+            const AxisRange t = chart()->timeView();
+            const AxisRange v = chart()->valueView();
+            QVERIFY2(
+                std::isfinite(t.span()) && t.span() > 0 && std::isfinite(v.span()) && v.span() > 0,
+                qPrintable(step));
+            // The axes show the view, with room for the markers.
+            QVERIFY(ChartFixture::ms(chart()->timeAxis()->min()) <= t.min + 1);
+            QVERIFY(ChartFixture::ms(chart()->timeAxis()->max()) >= t.max - 1);
+            QVERIFY(chart()->valueAxis()->min() <= v.min && chart()->valueAxis()->max() >= v.max);
+        }
+        // A single notch of the wheel zooms by the buttons' factors about the pointer.
+        const AxisRange v = chart()->valueView();
+        const AxisRange t = chart()->timeView();
+        const QPointF p = at(.3, .25);
+        const QPointF under = chart()->mapToValue(p, m_form->SeriesT);
+        QWheelEvent wheel(p, port->mapToGlobal(p), QPoint(), QPoint(0, 120), Qt::NoButton, {},
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(port, &wheel);
+        QVERIFY(std::abs(chart()->valueView().span() - 0.8 * v.span()) < 1e-6 * v.span());
+        QVERIFY(std::abs(chart()->timeView().span() - 0.8 * t.span()) < 1e-6 * t.span());
+        const QPointF still = chart()->mapToValue(p, m_form->SeriesT);
+        QVERIFY(std::abs(still.x() - under.x()) < 1e-3 * t.span());
+        QVERIFY(std::abs(still.y() - under.y()) < 1e-3 * v.span());
     }
 
     // Months of readings: the series holds what the view shows.

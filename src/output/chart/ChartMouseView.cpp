@@ -3,6 +3,7 @@
 #include <QChart>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QWheelEvent>
 
 namespace {
 // A drag shorter than this is a click and changes nothing.
@@ -27,7 +28,9 @@ QRect ChartMouseView::bandRect(const QPoint& to) const
 void ChartMouseView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && chart()->plotArea().contains(pos)) {
+    // A press just beside the plot area (on its edge line) still starts a rectangle.
+    const QRectF near = chart()->plotArea().adjusted(-MinDrag, -MinDrag, MinDrag, MinDrag);
+    if (event->button() == Qt::LeftButton && near.contains(pos)) {
         m_zooming = true;
         m_origin = pos;
         m_band->setGeometry(QRect(m_origin, QSize()));
@@ -51,8 +54,8 @@ void ChartMouseView::mouseMoveEvent(QMouseEvent* event)
     } else if (m_panning) {
         const QPoint delta = pos - m_last;
         m_last = pos;
-        // The curve follows the pointer.
-        chart()->scroll(-delta.x(), delta.y());
+        if (!delta.isNull())
+            emit panRequested(QPointF(delta));
         event->accept();
     } else {
         QChartView::mouseMoveEvent(event);
@@ -69,7 +72,7 @@ void ChartMouseView::mouseReleaseEvent(QMouseEvent* event)
         if (drag.x() >= MinDrag && drag.y() >= MinDrag) {
             const QRect r = bandRect(pos);
             if (r.width() >= MinDrag && r.height() >= MinDrag)
-                chart()->zoomIn(r);
+                emit zoomRequested(QRectF(r));
         } else if (drag.x() <= -MinDrag || drag.y() <= -MinDrag) {
             emit resetRequested();
         }
@@ -80,4 +83,15 @@ void ChartMouseView::mouseReleaseEvent(QMouseEvent* event)
     } else {
         QChartView::mouseReleaseEvent(event);
     }
+}
+
+void ChartMouseView::wheelEvent(QWheelEvent* event)
+{
+    // A fine-grained wheel sends parts of a notch; a zoom step waits for a whole one.
+    m_wheel += event->angleDelta().y();
+    const int notches = m_wheel / 120;
+    m_wheel -= notches * 120;
+    if (notches != 0)
+        emit wheelZoomRequested(event->position(), notches);
+    event->accept();
 }

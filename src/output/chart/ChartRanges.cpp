@@ -28,6 +28,23 @@ AxisRange zoomed(const AxisRange& range, double percent)
     return { range.min + c, range.max - c };
 }
 
+AxisRange zoomedAbout(const AxisRange& range, double percent, double centre)
+{
+    const double half = zoomed(range, percent).span() / 2;
+    return { centre - half, centre + half };
+}
+
+AxisRange zoomedAt(const AxisRange& range, double percent, int steps, double fixed)
+{
+    // One step scales the span by 1 - 2 (percent - 100) / 100: 0.8 at 110, 1.2 at 90.
+    const double in = 1 - 2 * (percent - 100) * 0.01;
+    const double out = 1 + 2 * (percent - 100) * 0.01;
+    const double k = std::pow(steps >= 0 ? in : out, std::abs(steps));
+    if (!(k > 0) || !std::isfinite(k))
+        return range;
+    return { fixed - (fixed - range.min) * k, fixed + (range.max - fixed) * k };
+}
+
 AxisRange scrolled(const AxisRange& range, ChartScroll direction)
 {
     const double d = range.span() / 10;

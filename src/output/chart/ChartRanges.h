@@ -38,6 +38,11 @@ AxisRange emptyValueRange(int temperatureScale);
 // Zoom by percent: with c = (max - min) * (percent - 100) / 100 the range becomes
 // min + c .. max - c. 110 narrows it to 80 %, 90 widens it to 120 %, centred.
 AxisRange zoomed(const AxisRange& range, double percent);
+// The same span as zoomed, centred on centre instead of the range's middle.
+AxisRange zoomedAbout(const AxisRange& range, double percent, double centre);
+// steps zooms by percent that keep the value at fixed where it is on the axis (the wheel's
+// zoom about the pointer); negative steps zoom the other way, by 100 - (percent - 100).
+AxisRange zoomedAt(const AxisRange& range, double percent, int steps, double fixed);
 // One step of a scroll button on its axis: a tenth of the span, the span unchanged. Left and
 // Right act on the time axis, Up and Down on the value axis.
 AxisRange scrolled(const AxisRange& range, ChartScroll direction);

@@ -112,10 +112,8 @@ TemperatureChart::TemperatureChart(QGraphicsItem* parent)
 
     setTemperatureScale(0);
 
-    connect(m_valueAxis, &QValueAxis::rangeChanged, this, &TemperatureChart::followAxes);
-    connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this, &TemperatureChart::followAxes);
     // A new size changes how much the marker room amounts to on each axis.
-    connect(this, &QChart::plotAreaChanged, this, &TemperatureChart::applyView);
+    connect(this, &QChart::plotAreaChanged, this, &TemperatureChart::plotAreaMoved);
 
     RescaleAxis();
 }
@@ -172,7 +170,82 @@ void TemperatureChart::RescaleAxis()
 
 void TemperatureChart::zoomPercent(double percent)
 {
-    setView(ChartRanges::zoomed(m_time, percent), ChartRanges::zoomed(m_value, percent));
+    QPointF centre((m_time.min + m_time.max) / 2, (m_value.min + m_value.max) / 2);
+    shownDataCentre(centre);
+    setView(ChartRanges::zoomedAbout(m_time, percent, centre.x()),
+        ChartRanges::zoomedAbout(m_value, percent, centre.y()));
+}
+
+bool TemperatureChart::shownDataCentre(QPointF& centre) const
+{
+    auto first = std::lower_bound(m_points.cbegin(), m_points.cend(), m_time.min,
+        [](const QPointF& p, double x) { return p.x() < x; });
+    auto last = std::upper_bound(
+        first, m_points.cend(), m_time.max, [](double x, const QPointF& p) { return x < p.x(); });
+    double x0 = 0;
+    double x1 = 0;
+    double y0 = 0;
+    double y1 = 0;
+    bool any = false;
+    for (auto it = first; it != last; ++it) {
+        const double y = it->y();
+        if (y < m_value.min || y > m_value.max)
+            continue;
+        if (!any) {
+            x0 = it->x();
+            y0 = y1 = y;
+            any = true;
+        }
+        x1 = it->x();
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    if (any)
+        centre = QPointF((x0 + x1) / 2, (y0 + y1) / 2);
+    return any;
+}
+
+QPointF TemperatureChart::valueAt(QPointF position) const
+{
+    const QRectF area = plotArea();
+    if (area.width() <= 0 || area.height() <= 0)
+        return QPointF(m_time.min, m_value.min);
+    const double t0 = double(m_timeAxis->min().toMSecsSinceEpoch());
+    const double t1 = double(m_timeAxis->max().toMSecsSinceEpoch());
+    const double v0 = m_valueAxis->min();
+    const double v1 = m_valueAxis->max();
+    return QPointF(t0 + (position.x() - area.left()) / area.width() * (t1 - t0),
+        v1 - (position.y() - area.top()) / area.height() * (v1 - v0));
+}
+
+void TemperatureChart::zoomToArea(const QRectF& area)
+{
+    const QPointF a = valueAt(area.topLeft());
+    const QPointF b = valueAt(area.bottomRight());
+    if (!(b.x() > a.x()) || !(a.y() > b.y()))
+        return;
+    setView({ a.x(), b.x() }, { b.y(), a.y() });
+}
+
+void TemperatureChart::panByPixels(QPointF delta)
+{
+    const QPointF origin = valueAt(plotArea().topLeft());
+    const QPointF moved = valueAt(plotArea().topLeft() + delta);
+    // Dragging right brings earlier times into view, dragging down higher values.
+    const double dt = moved.x() - origin.x();
+    const double dv = moved.y() - origin.y();
+    if (dt == 0 && dv == 0)
+        return;
+    setView({ m_time.min - dt, m_time.max - dt }, { m_value.min - dv, m_value.max - dv });
+}
+
+void TemperatureChart::zoomAt(QPointF position, double percent, int steps)
+{
+    if (steps == 0)
+        return;
+    const QPointF fixed = valueAt(position);
+    setView(ChartRanges::zoomedAt(m_time, percent, steps, fixed.x()),
+        ChartRanges::zoomedAt(m_value, percent, steps, fixed.y()));
 }
 
 void TemperatureChart::scrollView(ChartScroll direction)
@@ -185,37 +258,43 @@ void TemperatureChart::scrollView(ChartScroll direction)
 
 void TemperatureChart::setView(const AxisRange& time, const AxisRange& value)
 {
+    // A view too small for the axes to tell apart (or not a number) keeps the one before.
+    const double timeFloor = 1000;
+    const double valueFloor = 1e-3;
+    if (!(time.span() >= timeFloor) || !std::isfinite(time.span()) || !(value.span() >= valueFloor)
+        || !std::isfinite(value.span()) || std::abs(time.min) > 1e15 || std::abs(value.min) > 1e9)
+        return;
     m_time = time;
     m_value = value;
     applyView();
+    emit viewChanged();
 }
 
 void TemperatureChart::applyView()
 {
-    const QRectF area = plotArea();
-    const AxisRange t = ChartRanges::padded(m_time, markerPad(), area.width());
-    const AxisRange v = ChartRanges::padded(m_value, markerPad(), area.height());
-    m_applying = true;
-    m_timeAxis->setRange(fromMs(t.min), fromMs(t.max));
-    m_valueAxis->setRange(v.min, v.max);
-    m_applying = false;
-    updateSeries();
-    updateLabels();
-}
-
-void TemperatureChart::followAxes()
-{
+    // New ranges and labels may move the plot area while they are set; that is handled once
+    // the chart's size changes, never from inside.
     if (m_applying)
         return;
-    // The mouse zoomed or panned: the view is what the axes show, less the marker room.
+    m_applying = true;
     const QRectF area = plotArea();
-    m_time = ChartRanges::unpadded({ double(m_timeAxis->min().toMSecsSinceEpoch()),
-                                       double(m_timeAxis->max().toMSecsSinceEpoch()) },
-        markerPad(), area.width());
-    m_value = ChartRanges::unpadded(
-        { m_valueAxis->min(), m_valueAxis->max() }, markerPad(), area.height());
+    m_appliedSize = size();
+    const AxisRange t = ChartRanges::padded(m_time, markerPad(), area.width());
+    const AxisRange v = ChartRanges::padded(m_value, markerPad(), area.height());
+    m_timeAxis->setRange(fromMs(t.min), fromMs(t.max));
+    m_valueAxis->setRange(v.min, v.max);
     updateSeries();
     updateLabels();
+    m_applying = false;
+}
+
+void TemperatureChart::plotAreaMoved()
+{
+    // Only a new size of the chart refits the marker room: a plot area that moved because
+    // the labels grew or shrank stays as it is, or the two would chase each other.
+    if (m_applying || size() == m_appliedSize)
+        return;
+    applyView();
 }
 
 void TemperatureChart::updateLabels()

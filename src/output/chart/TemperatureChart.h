@@ -16,9 +16,10 @@ class QValueAxis;
 // The chart of the chart window: one object's temperatures over time as a blue line with a
 // triangle at every measurement, a value axis in the displayed scale and a date-time axis.
 //
-// The view (what the buttons zoom and scroll) is kept as two ranges. The axes show a little
-// more, so that the markers of points at the very edges are drawn whole; the mouse's zoom and
-// pan act on the axes and the view follows them.
+// The view (what the buttons and the mouse zoom and scroll) is kept as two ranges, and only
+// setView changes it. The axes show a little more, so that the markers of points at the very
+// edges are drawn whole; they follow the view and never the other way round, so a layout
+// that moves the plot area cannot feed back into the view.
 class TemperatureChart : public QChart {
     Q_OBJECT
 
@@ -49,8 +50,15 @@ public:
     // Fits the view to the data: values from the lowest - 2 to the highest + 2, time the 30
     // days up to the newest point. Drops any zoom or scroll.
     void RescaleAxis();
-    // Zoom by percent on both axes (110 in, 90 out).
+    // Zoom by percent on both axes (110 in, 90 out), centred on the middle of the data the
+    // view shows (the view's middle when it shows none), so a short recording stays in view.
     void zoomPercent(double percent);
+    // The mouse: the view becomes what the rectangle (chart coordinates) covers of the plot;
+    // pans by a pointer movement in pixels, the curve following the pointer; zooms by steps
+    // of percent (negative steps the other way) keeping the values under position in place.
+    void zoomToArea(const QRectF& area);
+    void panByPixels(QPointF delta);
+    void zoomAt(QPointF position, double percent, int steps);
     // One step of a scroll button.
     void scrollView(ChartScroll direction);
 
@@ -60,6 +68,9 @@ public:
 
     // Where an empty chart's time axis ends; the system clock unless set.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // The value under a point of the chart (chart coordinates), as the axes map it.
+    QPointF valueAt(QPointF position) const;
 
     // Makes this chart show what other shows: title, legend, scale, points and view.
     void copyFrom(const TemperatureChart& other);
@@ -71,9 +82,15 @@ public:
     void setPaintedSeries(bool on);
     void paintSeries(QPainter& painter);
 
+signals:
+    // The view changed: once for every setView.
+    void viewChanged();
+
 private:
     void applyView();
-    void followAxes();
+    void plotAreaMoved();
+    // The middle of the points inside the view, if any.
+    bool shownDataCentre(QPointF& centre) const;
     void updateLabels();
     void updateSeries();
     double markerPad() const { return MarkerSize / 2.0 + 1; }
@@ -89,5 +106,6 @@ private:
     QVector<QPointF> m_paintedPoints;
     int m_scale = 0;
     bool m_applying = false;
+    QSizeF m_appliedSize; // the chart's size when the axes were last fitted to the view
     std::function<QDateTime()> m_clock;
 };

@@ -154,6 +154,10 @@ TWykresForm::TWykresForm(QWidget* mainWindow)
     connect(BitBtn1, &QPushButton::clicked, this, &TWykresForm::BitBtn1Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(Chart1, &ChartMouseView::resetRequested, this, &TWykresForm::RescaleAxis);
+    connect(Chart1, &ChartMouseView::zoomRequested, m_chart, &TemperatureChart::zoomToArea);
+    connect(Chart1, &ChartMouseView::panRequested, m_chart, &TemperatureChart::panByPixels);
+    connect(Chart1, &ChartMouseView::wheelZoomRequested, this,
+        [this](QPointF at, int notches) { m_chart->zoomAt(at, ZoomInPercent, notches); });
 }
 
 TWykresForm::~TWykresForm() = default;

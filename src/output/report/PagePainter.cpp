@@ -47,6 +47,12 @@ void drawPicture(QPainter& p, const PictureContent& content, const PreparedItem&
             p.translate(t.topLeft());
             p.scale(t.width() / source.width(), t.height() / source.height());
             p.translate(-source.topLeft());
+            // Playing a picture back scales it by the device's resolution over the picture's
+            // own; the scale above already fits it to the box, at any resolution.
+            const QPaintDevice* device = p.device();
+            if (device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
+                p.scale(double(picture->logicalDpiX()) / device->logicalDpiX(),
+                    double(picture->logicalDpiY()) / device->logicalDpiY());
             p.drawPicture(0, 0, *picture);
         }
     }
