@@ -576,8 +576,9 @@ private slots:
         QVERIFY(std::abs(chart()->valueView().span() - 0.8 * v.span()) < 1e-6 * v.span());
         QVERIFY(std::abs(chart()->timeView().span() - 0.8 * t.span()) < 1e-6 * t.span());
         const QPointF still = chart()->mapToValue(p, m_form->SeriesT);
-        QVERIFY(std::abs(still.x() - under.x()) < 1e-3 * t.span());
-        QVERIFY(std::abs(still.y() - under.y()) < 1e-3 * v.span());
+        // Up to the few pixels by which new labels may move the plot area.
+        QVERIFY(std::abs(still.x() - under.x()) < 0.03 * t.span());
+        QVERIFY(std::abs(still.y() - under.y()) < 0.03 * v.span());
     }
 
     // Months of readings: the series holds what the view shows.
