@@ -215,7 +215,7 @@ private slots:
 
         fill();
 
-        QCOMPARE(chart()->title(), QStringLiteral("T2, "));
+        QCOMPARE(chart()->title(), QStringLiteral("T2"));
         const QVector<QPointF> got = plotted();
         QCOMPARE(got.size(), 5);
         const QVector<double> inTimeOrder { 25.0, 18.0, 30.0, 21.0, 19.0 };
@@ -273,7 +273,7 @@ private slots:
         QTest::addColumn<int>("scale");
         QTest::addColumn<QString>("title");
         QTest::addColumn<AxisRange>("values");
-        QTest::newRow("no object") << false << 0 << QStringLiteral(", ") << AxisRange { 0, 30 };
+        QTest::newRow("no object") << false << 0 << QString() << AxisRange { 0, 30 };
         QTest::newRow("nothing marked, °C")
             << true << 0 << QStringLiteral("T9, Shelf") << AxisRange { 0, 30 };
         QTest::newRow("nothing marked, °F")

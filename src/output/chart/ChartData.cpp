@@ -3,16 +3,23 @@
 #include "store/MeasurementStore.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <algorithm>
 
 namespace ChartData {
 
 QString chartTitle(const DataSet& FDQObiekty)
 {
-    if (!FDQObiekty.isOpen())
-        return QStringLiteral(", ");
-    return FDQObiekty.fieldValue(QStringLiteral("NAZWA_DEV")).toString() + QStringLiteral(", ")
-        + FDQObiekty.fieldValue(QStringLiteral("NAZWA_LONG")).toString();
+    // The names that are there, joined: no object leaves the title empty, not a lone ",".
+    QStringList parts;
+    if (FDQObiekty.isOpen()) {
+        for (const QString field : { QStringLiteral("NAZWA_DEV"), QStringLiteral("NAZWA_LONG") }) {
+            const QString name = FDQObiekty.fieldValue(field).toString();
+            if (!name.trimmed().isEmpty())
+                parts.append(name);
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QVector<QPointF> readMarkedPoints(MeasurementStore& store, int temperatureScale)

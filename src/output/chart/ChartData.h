@@ -10,7 +10,8 @@ class MeasurementStore;
 // What the chart plots for the object selected in the main window.
 namespace ChartData {
 
-// The selected object's NAZWA_DEV, ", " and NAZWA_LONG; ", " alone when nothing is selected.
+// The selected object's NAZWA_DEV and NAZWA_LONG joined by ", ", leaving out an empty one;
+// empty when nothing is selected.
 QString chartTitle(const DataSet& FDQObiekty);
 
 // The marked results (REZI1 = 1) of the result list, from its first row to its last: X the
