@@ -81,7 +81,9 @@ public:
     // them: records with an impossible date or time are left out. Returns the new object's key.
     int addDemoObject(int index)
     {
-        const SimObject& o = LoggerModel::demo().objects.at(index);
+        // The model is a value: keep it while its object is read.
+        const LoggerModel demo = LoggerModel::demo();
+        const SimObject& o = demo.objects.at(index);
         const int id = addObject(QStringLiteral("T%1").arg(o.number), QString::fromLatin1(o.name));
         QVector<Reading> r;
         for (const SimMeasurement& m : o.measurements) {
