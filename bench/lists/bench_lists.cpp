@@ -202,12 +202,15 @@ int main(int argc, char** argv)
         w.lists().toggleResultMark();
         printf("toggle one mark:                       %s\n", timer.text().constData());
 
+        // Each way of each column; the descending temperature order stays in force below.
         for (const QString& field : { QStringLiteral("DATACZAS"), QStringLiteral("DANE2") }) {
-            timer.restart();
-            w.lists().jvdbWynikiUserSort(field, false);
-            QCoreApplication::processEvents();
-            printf("sort by %-9s desc (first rows):    %s\n", qPrintable(field),
-                timer.text().constData());
+            for (bool ascending : { true, false }) {
+                timer.restart();
+                w.lists().jvdbWynikiUserSort(field, ascending);
+                QCoreApplication::processEvents();
+                printf("sort by %-9s %-4s (first rows):    %s\n", qPrintable(field),
+                    ascending ? "asc" : "desc", timer.text().constData());
+            }
         }
         timer.restart();
         pressCtrlEnd(grid);

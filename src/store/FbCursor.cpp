@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlDriver>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ibase.h>
@@ -245,6 +246,21 @@ void FbCursor::open(const QString& sql, const QVariantList& params)
     if (isc_dsql_execute(d->status, &d->tr, &d->stmt, SQL_DIALECT_V6, in->sqld ? in : nullptr))
         d->fail(QStringLiteral("Could not execute query"));
     d->open = true;
+}
+
+QString FbCursor::plan() const
+{
+    if (!d->stmt)
+        return {};
+    static const char items[] = { isc_info_sql_get_plan };
+    std::vector<char> buffer(4096);
+    ISC_STATUS_ARRAY status;
+    if (isc_dsql_sql_info(status, &d->stmt, short(sizeof items), items, short(buffer.size()),
+            buffer.data())
+        || buffer[0] != isc_info_sql_get_plan)
+        return {};
+    const int length = int(isc_vax_integer(buffer.data() + 1, 2));
+    return QString::fromUtf8(buffer.data() + 3, std::min(length, int(buffer.size()) - 3)).trimmed();
 }
 
 int FbCursor::fetch(ColumnTable& table, int count)

@@ -29,6 +29,8 @@ public:
     // At the end the cursor closes itself. Throws DatabaseError.
     int fetch(ColumnTable& table, int count);
     bool isOpen() const;
+    // The engine's plan of the open statement ("PLAN ..."), to tell an index walk from a sort.
+    QString plan() const;
     // Ends the statement and its transaction.
     void close();
 

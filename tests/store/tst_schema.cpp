@@ -1,5 +1,7 @@
 // Versions of the database: the script reader, the upgrade of a database made before the version
 // was kept (a fixture made by that build), the refusal of a newer one and a failed upgrade.
+#include "store/FbCursor.h"
+#include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 #include "store/Schema.h"
 #include "store/SqlScript.h"
@@ -169,6 +171,68 @@ private slots:
         QVERIFY(!store.FDConnection1.isOpen());
         QCOMPARE(QDir(file.folder()).entryList(QDir::Files), QStringList { Database::FileName });
         QCOMPARE(versionOf(file.path()), Schema::currentVersion() + 1);
+    }
+
+    // Every order the result list can be sorted in, and the report's, is read by walking an
+    // index, so the first rows come without the object's results being sorted first: on a new
+    // database and on one that got the indexes by an upgrade when it already held results.
+    void resultOrdersWalkAnIndex_data()
+    {
+        QTest::addColumn<bool>("upgraded");
+        QTest::newRow("new database") << false;
+        QTest::newRow("upgraded with results") << true;
+    }
+
+    void resultOrdersWalkAnIndex()
+    {
+        QFETCH(bool, upgraded);
+        TestDatabase file;
+        QVERIFY(file.isValid());
+        {
+            Database db(QStringLiteral("rows"));
+            db.setDatabaseName(file.path());
+            db.open();
+            db.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV) "
+                                   "values (1, 14, 1, 'A')"));
+            db.exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV) "
+                                   "values (2, 14, 2, 'B')"));
+            db.exec(QStringLiteral(
+                "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+                "insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1 + mod(:i, 2), "
+                "dateadd(:i minute to timestamp '2025-01-01 00:00'), mod(:i, 37), mod(:i, 3)); "
+                "i = i + 1; end end"));
+            if (upgraded) {
+                // Back to the version before the indexes, with the results already there.
+                int before = 0;
+                for (const Schema::Step& step : Schema::steps()) {
+                    if (step.name.contains(QStringLiteral("list-indexes")))
+                        before = step.version - 1;
+                }
+                QVERIFY(before > 0);
+                for (const char* index :
+                    { "IX_WYNIKI_OB_CZAS_DESC", "IX_WYNIKI_OB_DANE2", "IX_WYNIKI_OB_DANE2_DESC" })
+                    db.exec(QStringLiteral("drop index ") + QLatin1String(index));
+                db.exec(QStringLiteral("update WERSJA_SCHEMATU set WERSJA = ?"), { before });
+            }
+        }
+        MeasurementStore store;
+        store.openDatabase(file.path());
+        QCOMPARE(versionOf(file.path()), Schema::currentVersion());
+
+        QStringList statements { MeasurementStore::ReportResultsStatement };
+        for (const QString& field : { QStringLiteral("DATACZAS"), QStringLiteral("DANE2") }) {
+            for (bool ascending : { true, false })
+                statements.append(MeasurementStore::ResultsSortedStatement
+                    + MeasurementLists::sortClause(field, ascending));
+        }
+        for (QString sql : statements) {
+            sql.replace(QStringLiteral(":IDobj"), QStringLiteral("?"));
+            FbCursor cursor(store.FDConnection1.connection());
+            cursor.open(sql, { 1 });
+            const QString plan = cursor.plan();
+            QVERIFY2(plan.contains(QStringLiteral(" ORDER ")) && !plan.contains(QStringLiteral("SORT")),
+                qPrintable(sql + QStringLiteral(": ") + plan));
+        }
     }
 
     void failedUpgradePutsTheFileBack()
