@@ -2,7 +2,8 @@
 // the tty back-end from a logger on a pseudo-terminal answering at the line rate (11,520 bytes/s),
 // and through the simulated back-end paced against the real clock, each compared with the least
 // time the link allows; then once with the pacing off, to see how fast the database stores
-// readings.
+// readings: in the embedded file, and over a private Firebird server on the loopback port when
+// the server is installed (it must keep at least half the embedded rate).
 #include "device/DeviceProtocol.h"
 #include "device/LoggerImport.h"
 #include "device/SimulatedD2xx.h"
@@ -13,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -97,34 +101,69 @@ int main(int argc, char** argv)
     const double linkBound = lineTime + exchanges * (0.010 + 0.005) + unknownLengthReplies * 0.105;
     const double looseBound = lineTime + exchanges * 0.010 + unknownLengthReplies * 0.100;
 
-    MonotonicClock realTime;
-    PtyLogger pty(model, "PPKH0064");
-    if (!pty.isValid()) {
-        fprintf(stderr, "no pseudo-terminal\n");
-        return 1;
-    }
-    pty.start();
-    TtyD2xx tty(pty.sysfsRoot(), pty.devRoot());
-    Result overTty = run(realTime, tty);
-    pty.stop();
+    // --store: only the store rates, without the minute the link-paced runs take.
+    const bool storeOnly = app.arguments().contains(QStringLiteral("--store"));
+    printf("objects, readings:                 %d, %d\n", objects, objects * perObject);
+    if (!storeOnly) {
+        MonotonicClock realTime;
+        PtyLogger pty(model, "PPKH0064");
+        if (!pty.isValid()) {
+            fprintf(stderr, "no pseudo-terminal\n");
+            return 1;
+        }
+        pty.start();
+        TtyD2xx tty(pty.sysfsRoot(), pty.devRoot());
+        Result overTty = run(realTime, tty);
+        pty.stop();
 
-    SimulatedD2xx simulated(realTime);
-    simulated.addDevice("PPKH0064", model);
-    Result paced = run(realTime, simulated);
+        SimulatedD2xx simulated(realTime);
+        simulated.addDevice("PPKH0064", model);
+        Result paced = run(realTime, simulated);
+        printf("link-bound minimum:                %.2f s (%lld bytes at 11,520 bytes/s; %.2f s "
+               "without the read timeouts and last polls)\n",
+            linkBound, bytes, looseBound);
+        printf("tty back-end, pseudo-terminal:     %.2f s, ratio %.3f (%.3f), %d readings stored\n",
+            overTty.seconds, overTty.seconds / linkBound, overTty.seconds / looseBound,
+            overTty.read);
+        printf("simulated back-end, real clock:    %.2f s, ratio %.3f (%.3f), %d readings stored\n",
+            paced.seconds, paced.seconds / linkBound, paced.seconds / looseBound, paced.read);
+    }
     ManualClock noPacing;
     SimulatedD2xx instant(noPacing);
     instant.addDevice("PPKH0064", model);
     Result unpaced = run(noPacing, instant);
 
-    printf("objects, readings:                 %d, %d\n", objects, objects * perObject);
-    printf("link-bound minimum:                %.2f s (%lld bytes at 11,520 bytes/s; %.2f s "
-           "without the read timeouts and last polls)\n",
-        linkBound, bytes, looseBound);
-    printf("tty back-end, pseudo-terminal:     %.2f s, ratio %.3f (%.3f), %d readings stored\n",
-        overTty.seconds, overTty.seconds / linkBound, overTty.seconds / looseBound, overTty.read);
-    printf("simulated back-end, real clock:    %.2f s, ratio %.3f (%.3f), %d readings stored\n",
-        paced.seconds, paced.seconds / linkBound, paced.seconds / looseBound, paced.read);
     printf("store rate, pacing off:            %.0f readings/s (%.2f s for %d)\n",
         unpaced.read / unpaced.seconds, unpaced.seconds, unpaced.read);
+
+    const QString script = QStringLiteral(THUL_PRIVATE_SERVER);
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/firebird"))) {
+        printf("store rate over a server:          skipped (firebird3.0-server not installed)\n");
+        return 0;
+    }
+    QTemporaryDir serverDir;
+    QProcess start;
+    start.start(script, { QStringLiteral("start"), serverDir.path() });
+    if (!start.waitForFinished(120000) || start.exitCode() != 0) {
+        fprintf(stderr, "the private server did not start\n");
+        return 1;
+    }
+    qputenv("THUL_TEST_SERVER_DIR", serverDir.path().toLocal8Bit());
+    ManualClock serverClock;
+    SimulatedD2xx overServer(serverClock);
+    overServer.addDevice("PPKH0064", model);
+    Result server = run(serverClock, overServer);
+    qunsetenv("THUL_TEST_SERVER_DIR");
+    // The embedded rate once more right after, so that both figures share the machine's load.
+    ManualClock again;
+    SimulatedD2xx embeddedAgain(again);
+    embeddedAgain.addDevice("PPKH0064", model);
+    Result embedded = run(again, embeddedAgain);
+    QProcess::execute(script, { QStringLiteral("stop"), serverDir.path() });
+    const double serverRate = server.read / server.seconds;
+    const double embeddedRate = embedded.read / embedded.seconds;
+    printf("store rate over a local server:    %.0f readings/s (%.2f s for %d); embedded %.0f "
+           "readings/s; ratio %.2f (must be at least 0.50)\n",
+        serverRate, server.seconds, server.read, embeddedRate, serverRate / embeddedRate);
     return 0;
 }

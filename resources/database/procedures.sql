@@ -36,7 +36,16 @@ BEGIN
     END
   END
   ELSE
-    UPDATE OBIEKTY SET NAZWA_DEV = :NAZWA_DEV WHERE IDOB = :IDOBJ;
+  BEGIN
+    /* Written only when the logger's name changed: a re-import, or another import of the same
+       logger, leaves the row alone, so that it never collides with a user renaming or marking. */
+    UPDATE OBIEKTY SET NAZWA_DEV = :NAZWA_DEV
+      WHERE IDOB = :IDOBJ AND NAZWA_DEV IS DISTINCT FROM :NAZWA_DEV;
+    /* Being changed by another connection: the name is refreshed by the next import. */
+    WHEN GDSCODE deadlock, GDSCODE update_conflict DO
+    BEGIN
+    END
+  END
 END^
 
 /* A measurement downloaded before is updated in place and keeps its mark: a re-import never
@@ -69,9 +78,14 @@ BEGIN
   END
   ELSE
   BEGIN
+    /* Unchanged values are not written again, so that a re-import neither grows the file nor
+       holds rows a user is marking. */
     UPDATE WYNIKI SET DANE1 = :DANE1, DANE2 = :DANE2, DANE3 = :DANE3, DANE4 = :DANE4,
                       REZC = :REZC
-      WHERE IDWYN = :OLD_ID;
+      WHERE IDWYN = :OLD_ID
+        AND (DANE1 IS DISTINCT FROM :DANE1 OR DANE2 IS DISTINCT FROM :DANE2
+             OR DANE3 IS DISTINCT FROM :DANE3 OR DANE4 IS DISTINCT FROM :DANE4
+             OR REZC IS DISTINCT FROM :REZC);
     /* Being updated by another import of the same logger, with the same values. */
     WHEN GDSCODE deadlock, GDSCODE update_conflict DO
     BEGIN

@@ -79,7 +79,7 @@ int LoggerImport::storeReadings(int objectKey, const QByteArray& measurements)
             // One refused measurement is left out; the import goes on.
         }
     }
-    m_store.commitReadings();
+    stored -= m_store.commitReadings();
     return stored;
 }
 

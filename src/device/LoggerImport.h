@@ -48,7 +48,9 @@ public:
     virtual void beginReadings() { }
     virtual void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number)
         = 0;
-    virtual void commitReadings() { }
+    // Returns how many of the readings added since beginReadings() were refused after all (a
+    // store that sends them in blocks learns that only then).
+    virtual int commitReadings() { return 0; }
 };
 
 // The main window's device state that the import reads and writes.

@@ -3,9 +3,15 @@
 #include "device/LoggerImport.h"
 #include "store/MeasurementStore.h"
 
+#include <QDateTime>
+#include <QSqlQuery>
 #include <memory>
+#include <vector>
 
-// The import's two procedures, P_UPDATEOBIEKT_TEMP and P_WYNIKI_UI, each call committed.
+// The import's two procedures, P_UPDATEOBIEKT_TEMP and P_WYNIKI_UI: the object committed at
+// once, an object's readings in one transaction. On a server, where every statement is a round
+// trip over the network, the readings go there a block at a time, each still through
+// P_WYNIKI_UI, in one prepared EXECUTE BLOCK.
 class ProcedureImportStore : public ImportStore {
 public:
     explicit ProcedureImportStore(MeasurementStore& store)
@@ -15,9 +21,22 @@ public:
     int addObject(int deviceId, int objectNumber, const QString& name) override;
     void beginReadings() override;
     void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number) override;
-    void commitReadings() override;
+    int commitReadings() override;
+
+    static constexpr int BlockSize = 64;
 
 private:
+    struct Pending {
+        int objectKey;
+        QDateTime when;
+        float celsius;
+        int number;
+    };
+    void sendBlock();
+
     MeasurementStore& m_store;
     std::unique_ptr<Database::Batch> m_batch;
+    std::vector<Pending> m_pending;
+    std::unique_ptr<QSqlQuery> m_block; // prepared for BlockSize readings, within the batch
+    int m_refused = 0;
 };

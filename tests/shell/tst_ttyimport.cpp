@@ -77,7 +77,7 @@ public:
     {
         m_real.addMeasurement(k, t, c, n);
     }
-    void commitReadings() override { m_real.commitReadings(); }
+    int commitReadings() override { return m_real.commitReadings(); }
 
 private:
     ImportStore& m_real;

@@ -192,6 +192,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("server not running") << "port" << "cannot be reached";
         QTest::newRow("wrong password") << "password" << "refused the user name \"SYSDBA\"";
+        QTest::newRow("no such database") << "missing" << "has no database";
     }
 
     void openFailures()
@@ -204,6 +205,8 @@ private slots:
         if (what == QLatin1String("port")) {
             // Port 1: privileged, so no test server listens there.
             location = QStringLiteral("127.0.0.1/1:") + m_file->path().section(u':', 1);
+        } else if (what == QLatin1String("missing")) {
+            location = m_file->path() + QStringLiteral(".gone");
         } else {
             credentials.password = QStringLiteral("not-the-password");
         }
@@ -289,6 +292,31 @@ private slots:
         QCOMPARE(peerInt(QStringLiteral("select count(*) from (select IDOB, DATACZAS from WYNIKI "
                                         "group by IDOB, DATACZAS having count(*) > 1)")),
             0);
+    }
+
+    // Over the server the import sends its readings in blocks; a reading the database refuses
+    // (here: of an object that is not there) is still left out alone and counted, the block's
+    // others stored, as with one call each; a re-import of the same readings adds nothing.
+    void readingsInBlocks()
+    {
+        MeasurementStore store(QStringLiteral("blocks"));
+        store.openDatabase(m_file->path());
+        ProcedureImportStore importStore(store);
+        const int key = importStore.addObject(14, 7, QStringLiteral("Chłodnia 7"));
+        const int readings = 2 * ProcedureImportStore::BlockSize + 5;
+        const QDateTime start(QDate(2024, 10, 27), QTime(1, 0));
+        for (int pass = 0; pass < 2; ++pass) {
+            importStore.beginReadings();
+            for (int r = 0; r < readings; ++r)
+                importStore.addMeasurement(
+                    r == 70 ? key + 1000 : key, start.addSecs(60 * r), 4.5f - r % 3, r + 1);
+            QCOMPARE(importStore.commitReadings(), 1);
+            QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI")), readings - 1);
+        }
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where DANE3 = 71")), 0);
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where DANE3 = %1")
+                             .arg(readings)),
+            1);
     }
 
     // A row another connection holds: the edit waits a few seconds, then says the row is busy
