@@ -200,9 +200,11 @@ void TMainUniTHULForm::FormShow()
         const QString location = DatabaseHome::choose(m_databaseFile, ProgramPath, m_settingsPath);
         askServerPasswordIfNeeded(location);
         m_store->openDatabase(location);
+        // The server first: the desktop adds the program's name to a title that does not end
+        // with it, which would name the company twice.
         if (m_store->FDConnection1.location().isServer())
-            setWindowTitle(windowTitle() + QStringLiteral(" \u2014 ")
-                + m_store->FDConnection1.location().text());
+            setWindowTitle(m_store->FDConnection1.location().text() + QStringLiteral(" \u2014 ")
+                + windowTitle());
         if (!m_d2xx)
             m_d2xx = createSystemD2xx();
         FtdiRS = std::make_unique<tftdichip>(*m_d2xx);

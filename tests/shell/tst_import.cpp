@@ -7,6 +7,7 @@
 #include "shell/ErrorBox.h"
 #include "shell/ImportWiring.h"
 #include "shell/THULData.h"
+#include "store/DatabaseHome.h"
 #include "store/MeasurementStore.h"
 #include "support/PeerQuery.h"
 #include "support/TestDatabase.h"
@@ -388,6 +389,24 @@ private slots:
 class TstImportWindow : public QObject {
     Q_OBJECT
 private slots:
+    // On a server the title says which database is open, and the program's name stays last
+    // and once (the desktop appends it to a title that does not end with it).
+    void titleNamesTheServer()
+    {
+        TestDatabase file;
+        if (!file.onServer())
+            QSKIP("runs against the private server");
+        qputenv(DatabaseHome::EnvironmentVariable, file.path().toUtf8());
+        auto restore = qScopeGuard([] { qunsetenv(DatabaseHome::EnvironmentVariable); });
+        THULData app(file.folder(), file.folder() + QStringLiteral("/Mervo.cfp"));
+        app.MainUniTHULForm.show();
+        QTRY_VERIFY(app.MainUniTHULForm.databaseReady());
+        const QString title = app.MainUniTHULForm.windowTitle();
+        QVERIFY2(title.startsWith(file.path()), qPrintable(title));
+        QVERIFY2(title.endsWith(TMainUniTHULForm::Caption), qPrintable(title));
+        QCOMPARE(title.count(QStringLiteral("MERVOWSKI")), 1);
+    }
+
     void startButtonImportsAndLocksCommands()
     {
         QStringList errors;
