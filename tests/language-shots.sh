@@ -9,7 +9,8 @@ build=${THUL_BUILD_DIR:-$root/build}
 out=${1:-$build/shots}
 mkdir -p "$out"
 THUL_SHOTS="$out" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" \
-  "$build/tests/tst_shippedlanguages" pickTranslatesEveryWindow backToEnglish
+  "$build/tests/tst_shippedlanguages" pickTranslatesEveryWindow smallerWindowsFollowThePick \
+  backToEnglish
 for size in 1366x768 1280x720; do
   THUL_SHOTS="$out" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 ${size}x24" \
     "$build/tests/tst_screens"

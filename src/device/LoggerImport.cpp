@@ -1,6 +1,8 @@
 #include "device/LoggerImport.h"
 
 #include "device/DeviceProtocol.h"
+#include "localization/LanguageNumber.h"
+#include "localization/PluralForms.h"
 
 #include <cmath>
 
@@ -16,13 +18,16 @@ LoggerImport::LoggerImport(tftdichip& FtdiRS, Clock& clock, ImportView& view, Im
 {
 }
 
-QString LoggerImport::resultMessage(
-    int languageNumber, int recordsRead, const QString& item7, const QString& item8)
+QString LoggerImport::resultMessage(int languageNumber, int recordsRead, const QString& item7,
+    const QString& item8, const QString& isoCode)
 {
+    const QString code = isoCode.isEmpty() ? isoCodeForLanguageNumber(languageNumber) : isoCode;
+    const QString read = pluralForm(item7, recordsRead, code);
     QString count = QString::number(recordsRead);
     if (languageNumber == 1 || languageNumber == 4 || languageNumber == 5)
-        return item7 + QLatin1Char(' ') + count + QLatin1Char(' ') + item8;
-    return count + QLatin1Char(' ') + item7;
+        return read + QLatin1Char(' ') + count + QLatin1Char(' ')
+            + pluralForm(item8, recordsRead, code);
+    return count + QLatin1Char(' ') + read;
 }
 
 int LoggerImport::objectBarPosition(int index, int objectCount)
@@ -200,7 +205,8 @@ int LoggerImport::ButtonConnectClick()
         m_view.setBar(100);
         m_view.refreshLists();
         int language = m_languageNumber();
-        m_view.showResult(resultMessage(language, recordsRead, m_phrase(7), m_phrase(8)));
+        m_view.showResult(resultMessage(language, recordsRead, m_phrase(7), m_phrase(8),
+            m_isoCode ? m_isoCode() : QString()));
         m_view.setBusy(false);
         m_view.hideProgress();
         return recordsRead;

@@ -77,9 +77,14 @@ public:
     // window, turns the pointer normal and is thrown on.
     int ButtonConnectClick();
 
-    // The result message in the word order of the language number.
-    static QString resultMessage(
-        int languageNumber, int recordsRead, const QString& item7, const QString& item8);
+    // The language whose plural forms the result message takes; without it, that of the
+    // language number. A language file may be for a language the number does not know.
+    void setLanguageCode(std::function<QString()> isoCode) { m_isoCode = std::move(isoCode); }
+
+    // The result message in the word order of the language number, items 7 and 8 in the form
+    // that goes with the count (isoCode empty: the language number's).
+    static QString resultMessage(int languageNumber, int recordsRead, const QString& item7,
+        const QString& item8, const QString& isoCode = QString());
     // 60 + round(i * step), halves to even.
     static int objectBarPosition(int index, int objectCount);
 
@@ -97,4 +102,5 @@ private:
     ImportState m_state;
     std::function<QString(int)> m_phrase;
     std::function<int()> m_languageNumber;
+    std::function<QString()> m_isoCode;
 };

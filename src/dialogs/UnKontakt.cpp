@@ -209,6 +209,8 @@ void TFormKontakt::open(const QUrl& url)
     QMessageBox box(QMessageBox::Information, Contact::company,
         openFailedText + QStringLiteral("\n\n") + address, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("OpenFailedBox"));
+    // "OK" as on the contact window itself, whatever Qt calls it in the language.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* copy = box.addButton(copyAddressText, QMessageBox::ActionRole);
     copy->setObjectName(QStringLiteral("CopyAddress"));

@@ -1,6 +1,7 @@
 #include "UnProgres.h"
 
 #include "DialogLook.h"
+#include "localization/ui/TranslationClient.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -51,6 +52,31 @@ void TProgresForm::applyDesignTexts()
     LabError->setText(QStringLiteral("Import error"));
     LabNoaccess->setText(QStringLiteral("No access to the logger"));
     LabBusy->setText(QStringLiteral("Logger in use by another program"));
+}
+
+void TProgresForm::addTextSlots(TranslationClient& client)
+{
+    // Kept readable on the window too, beside the widgets' texts.
+    for (auto [key, text] : { std::pair { "ExportSaving.text", &savingText },
+             std::pair { "ExportPreparing.text", &preparingText } }) {
+        setProperty(key, *text);
+        client.addTextSlot(QLatin1String(key), *text, [this, key, text](const QString& t) {
+            *text = t;
+            setProperty(key, t);
+        });
+    }
+}
+
+void TProgresForm::showExportLine(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        LabExport->setText(preparingText);
+        return;
+    }
+    const QFontMetrics metrics(LabExport->font());
+    const int room = LabExport->contentsRect().width()
+        - metrics.horizontalAdvance(QString(savingText).remove(QStringLiteral("%1")));
+    LabExport->setText(savingText.arg(metrics.elidedText(fileName, Qt::ElideMiddle, room)));
 }
 
 void TProgresForm::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 class QLabel;
 class QProgressBar;
 class TShape;
+class TranslationClient;
 
 // The progress window of the import: a status line and a bar, shown without blocking and on
 // top of everything. Its user keeps one status label visible, sets the bar (0..100), calls
@@ -21,9 +22,19 @@ public:
     QLabel* LabError;
     QLabel* LabNoaccess; // a logger was found but this user may not open its port
     QLabel* LabBusy; // a logger was found but another program holds its port
-    QLabel* LabExport; // the name of the file an export writes; set by the export
+    QLabel* LabExport; // what an export does: showExport() sets it
     QProgressBar* ProgressBar1;
     TShape* Shape1;
+
+    // LabExport's texts in the current language: savingText with %1 for the name of the file an
+    // export writes, preparingText while the report is prepared for the preview.
+    QString savingText = QStringLiteral("Saving %1");
+    QString preparingText = QStringLiteral("Preparing the report");
+    void addTextSlots(TranslationClient& client);
+
+    // LabExport tells of writing fileName, or of preparing the report when it is empty; a name
+    // too long for the line is shortened in the middle.
+    void showExportLine(const QString& fileName);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -10,8 +10,8 @@ const QStringList& DesignedLexicon::designTexts()
         QStringLiteral("Morvi detector"),
         QStringLiteral("Temperature"),
         QStringLiteral("Moisture"),
-        QStringLiteral("records read."),
-        QStringLiteral("records."),
+        QStringLiteral("record read.|records read."),
+        QStringLiteral("record.|records."),
         QStringLiteral("No objects to report"),
         QStringLiteral("Logger found at %1,\nbut you are not in group dialout.\n"
                        "sudo usermod -aG dialout $USER\nthen log out and log in again."),

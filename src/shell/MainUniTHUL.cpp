@@ -447,6 +447,7 @@ void TMainUniTHULForm::ButtonConnectClick()
     LoggerImport import(
         *FtdiRS, *m_clock, view, store, { USBPortSerial, FlagaJest, DevFirmWare, ListaPPDev },
         [this](int item) { return phrase(item); }, [this] { return GetActLangNbr(); });
+    import.setLanguageCode([this] { return LangManEngine1.currentIsoCode(); });
     import.ButtonConnectClick();
 }
 

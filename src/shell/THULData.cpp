@@ -26,6 +26,7 @@ THULData::THULData(const QString& programPath, const QString& settingsPath)
              &FormEditName, &WykresForm, &ProgresForm, &PytForm })
         MainUniTHULForm.translateWindow(window);
     addChartTextSlots(*TranslationClient::of(&WykresForm), WykresForm);
+    ProgresForm.addTextSlots(*TranslationClient::of(&ProgresForm));
     // The contact data stays as it is; only the words for a link nothing could open follow.
     FormKontakt.addTextSlots(*MainUniTHULForm.translateWindow(&FormKontakt));
 }

@@ -150,6 +150,7 @@ int runImport(Workplace& place, bool simulate)
         FtdiRS, clock, view, importStore, { serial, shown, firmware, list },
         [&place](int item) { return place.languages.lexicon().GetItem(item); },
         [&place] { return place.languageNumber(); });
+    import.setLanguageCode([&place] { return place.languages.currentIsoCode(); });
     int read = import.ButtonConnectClick();
     if (read >= 0)
         return Success;

@@ -229,7 +229,7 @@ private slots:
         view.showProgress(QStringLiteral("report.pdf"));
         QVERIFY(progress.isVisible());
         QVERIFY(progress.LabExport->isVisible());
-        QCOMPARE(progress.LabExport->text(), QStringLiteral("report.pdf"));
+        QCOMPARE(progress.LabExport->text(), QStringLiteral("Saving report.pdf"));
         QVERIFY(!progress.LabSearch->isVisible());
         view.setProgress(40);
         QCOMPARE(progress.ProgressBar1->value(), 40);

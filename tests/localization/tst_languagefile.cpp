@@ -1,5 +1,6 @@
 #include "LanguageFixture.h"
 #include "localization/LanguageFile.h"
+#include "localization/PluralForms.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +20,8 @@ private slots:
     void flagFromFileOrInline();
     void reportsLinesItDoesNotUnderstand();
     void readsFromDisk();
+    void pluralFormForTheCount_data();
+    void pluralFormForTheCount();
 };
 
 void TestLanguageFile::readsHeaderSectionsAndPhrases()
@@ -220,6 +223,55 @@ void TestLanguageFile::readsFromDisk()
     // A folder is no file.
     QVERIFY(folder.mkdir(QStringLiteral("dir.lng")));
     QVERIFY(!LanguageFile::read(folder.filePath(QStringLiteral("dir.lng"))));
+}
+
+void TestLanguageFile::pluralFormForTheCount_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("forms");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("form");
+    const QString pl = QStringLiteral("pomiar|pomiary|pomiarów");
+    const QString ru = QStringLiteral("измерение|измерения|измерений");
+    const QString cs = QStringLiteral("měření 1|měření 2-4|měření 5");
+    const QString es = QStringLiteral("medición|mediciones");
+    const QString fr = QStringLiteral("mesure|mesures");
+    const struct {
+        const char* code;
+        QString forms;
+        qint64 n;
+        const char* form;
+    } rows[] = {
+        { "pl", pl, 0, "pomiarów" }, { "pl", pl, 1, "pomiar" }, { "pl", pl, 2, "pomiary" },
+        { "pl", pl, 4, "pomiary" }, { "pl", pl, 5, "pomiarów" }, { "pl", pl, 11, "pomiarów" },
+        { "pl", pl, 12, "pomiarów" }, { "pl", pl, 14, "pomiarów" }, { "pl", pl, 21, "pomiarów" },
+        { "pl", pl, 22, "pomiary" }, { "pl", pl, 101, "pomiarów" }, { "pl", pl, 112, "pomiarów" },
+        { "pl", pl, 1024, "pomiary" }, { "pl-PL", pl, 3, "pomiary" },
+        { "ru", ru, 1, "измерение" }, { "ru", ru, 11, "измерений" }, { "ru", ru, 21, "измерение" },
+        { "ru", ru, 3, "измерения" }, { "ru", ru, 13, "измерений" }, { "ru", ru, 23, "измерения" },
+        { "ru", ru, 0, "измерений" }, { "ru", ru, 111, "измерений" },
+        { "ru", ru, 1001, "измерение" }, { "uk", ru, 21, "измерение" },
+        { "cs", cs, 1, "měření 1" }, { "cs", cs, 4, "měření 2-4" }, { "cs", cs, 22, "měření 5" },
+        { "cs", cs, 0, "měření 5" }, { "es", es, 1, "medición" }, { "es", es, 0, "mediciones" },
+        { "es", es, 21, "mediciones" }, { "en", es, -1, "medición" }, { "fr", fr, 0, "mesure" },
+        { "fr", fr, 1, "mesure" }, { "fr", fr, 2, "mesures" },
+        // Fewer forms than the language has: the last stands for the rest.
+        { "pl", es, 5, "mediciones" }, { "ru", QStringLiteral("записей"), 1, "записей" },
+        // A language with no rule of its own counts as English.
+        { "ja", es, 1, "medición" }, { "", es, 7, "mediciones" },
+    };
+    for (const auto& row : rows)
+        QTest::addRow("%s %lld %s", row.code, row.n, row.form)
+            << QString::fromLatin1(row.code) << row.forms << row.n << QString::fromUtf8(row.form);
+}
+
+void TestLanguageFile::pluralFormForTheCount()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, forms);
+    QFETCH(qint64, n);
+    QFETCH(QString, form);
+    QCOMPARE(pluralForm(forms, n, code), form);
 }
 
 QTEST_GUILESS_MAIN(TestLanguageFile)

@@ -1,6 +1,10 @@
 #include "WindowTexts.h"
 #include "device/LoggerImport.h"
 #include "dialogs/UnInfo.h"
+#include "dialogs/ULimits.h"
+#include "dialogs/UnKontakt.h"
+#include "dialogs/UnProgres.h"
+#include "output/chart/UnChart.h"
 #include "localization/LanguageEngine.h"
 #include "localization/LanguageNumber.h"
 #include "localization/ui/TranslationClient.h"
@@ -10,9 +14,16 @@
 #include "store/Database.h"
 #include "support/TestDatabase.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLineSeries>
 #include <QRadioButton>
 #include <QSvgRenderer>
 #include <QTableView>
@@ -35,8 +46,12 @@ private slots:
     void fileHasExactlyTheWindowsKeys();
     void fileHasTheWholePhraseList_data();
     void fileHasTheWholePhraseList();
+    void importMessageAgreesWithTheCount_data();
+    void importMessageAgreesWithTheCount();
     void pickTranslatesEveryWindow_data();
     void pickTranslatesEveryWindow();
+    void smallerWindowsFollowThePick_data();
+    void smallerWindowsFollowThePick();
     void backToEnglish();
     void bannerInEveryLanguage_data();
     void bannerInEveryLanguage();
@@ -73,13 +88,38 @@ QString langDir() { return QStringLiteral(THUL_LANG_DIR); }
 
 // With THUL_SHOTS set to a folder (tests/language-shots.sh does so), keeps a picture of the
 // window there for a look by eye.
-void keepShot(QWidget* window, const QString& code)
+void keepShot(QWidget* window, const QString& code, QString name = QString())
 {
     const QString folder = qEnvironmentVariable("THUL_SHOTS");
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return;
-    window->grab().save(
-        QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(window->objectName(), code)));
+    if (name.isEmpty())
+        name = window->objectName();
+    window->grab().save(QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(name, code)));
+}
+
+// The progress window shows one status line at a time: one picture with each in turn.
+void keepProgressShot(TProgresForm& progress, const QString& code)
+{
+    if (qEnvironmentVariable("THUL_SHOTS").isEmpty())
+        return;
+    const QList<QLabel*> lines { progress.LabSearch, progress.LabNodevice, progress.LabImport,
+        progress.LabError, progress.LabNoaccess, progress.LabBusy };
+    QList<bool> hidden;
+    for (QLabel* line : lines)
+        hidden << line->isHidden();
+    QImage all(progress.width(), progress.height() * int(lines.size()), QImage::Format_RGB32);
+    QPainter painter(&all);
+    for (int i = 0; i < lines.size(); ++i) {
+        for (QLabel* line : lines)
+            line->setHidden(line != lines.at(i));
+        painter.drawPixmap(0, i * progress.height(), progress.grab());
+    }
+    painter.end();
+    for (int i = 0; i < lines.size(); ++i)
+        lines.at(i)->setHidden(hidden.at(i));
+    all.save(QDir(qEnvironmentVariable("THUL_SHOTS"))
+                 .filePath(QStringLiteral("ProgresForm_%1.png").arg(code)));
 }
 
 // Schedules action for the next modal window that is not current now, from inside its loop.
@@ -249,6 +289,16 @@ void TestShippedLanguages::fileIsWellFormed()
     QVERIFY(!file->name.isEmpty());
     QSvgRenderer flag(file->flagSvg);
     QVERIFY(flag.isValid());
+    if (code != QLatin1String("fr"))
+        return;
+    // French: a no-break space before a colon, question mark, exclamation mark or semicolon,
+    // and the typographic apostrophe.
+    QStringList texts = file->lexicon.values();
+    for (const auto& window : file->windows)
+        texts += window.values();
+    static const QRegularExpression plainSpaceBefore(QStringLiteral(" [:?!;]|'"));
+    for (const QString& text : texts)
+        QVERIFY2(!text.contains(plainSpaceBefore), qPrintable(text));
 }
 
 void TestShippedLanguages::fileHasExactlyTheWindowsKeys_data() { addFileRows(); }
@@ -327,6 +377,61 @@ void TestShippedLanguages::fileHasTheWholePhraseList()
     }
 }
 
+void TestShippedLanguages::importMessageAgreesWithTheCount_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("message");
+    const struct {
+        const char* code;
+        int count;
+        const char* message;
+    } rows[] = {
+        { "en", 1, "1 record read." },
+        { "en", 0, "0 records read." },
+        { "en", 12798, "12798 records read." },
+        { "pl", 1, "Odczytano 1 pomiar." },
+        { "pl", 3, "Odczytano 3 pomiary." },
+        { "pl", 12, "Odczytano 12 pomiarów." },
+        { "pl", 22, "Odczytano 22 pomiary." },
+        { "pl", 12798, "Odczytano 12798 pomiarów." },
+        { "de", 1, "1 Messwert gelesen." },
+        { "de", 12798, "12798 Messwerte gelesen." },
+        { "fr", 0, "0 mesure lue." },
+        { "fr", 1, "1 mesure lue." },
+        { "fr", 2, "2 mesures lues." },
+        { "es", 1, "Se ha leído 1 medición." },
+        { "es", 0, "Se han leído 0 mediciones." },
+        { "es", 25, "Se han leído 25 mediciones." },
+        { "ru", 1, "Считано 1 измерение." },
+        { "ru", 21, "Считано 21 измерение." },
+        { "ru", 4, "Считано 4 измерения." },
+        { "ru", 11, "Считано 11 измерений." },
+        { "ru", 12798, "Считано 12798 измерений." },
+        { "it", 1, "1 misura letta." },
+        { "it", 2, "2 misure lette." },
+    };
+    for (const auto& row : rows)
+        QTest::addRow("%s %d", row.code, row.count)
+            << QString::fromLatin1(row.code) << row.count << QString::fromUtf8(row.message);
+}
+
+void TestShippedLanguages::importMessageAgreesWithTheCount()
+{
+    QFETCH(QString, code);
+    QFETCH(int, count);
+    QFETCH(QString, message);
+    QStringList items = DesignedLexicon::designTexts();
+    if (code != QLatin1String("en")) {
+        const std::optional<LanguageFile> file = shippedFile(code);
+        QVERIFY(file);
+        items[7] = file->lexicon.value(7);
+        items[8] = file->lexicon.value(8);
+    }
+    QCOMPARE(LoggerImport::resultMessage(languageNumberForIsoCode(code), count, items[7], items[8]),
+        message);
+}
+
 void TestShippedLanguages::checkWindow(QWidget* window, const LanguageFile& file)
 {
     const QString name = window->objectName();
@@ -396,9 +501,14 @@ void TestShippedLanguages::pickTranslatesEveryWindow()
     // The dialogs are hidden and the main window shown: a pick reaches them all alike.
     // The chart as the program fills it, for the pictures.
     m_app->WykresForm.fillChart(main().store(), 0, main().phrase(5));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_app->WykresForm.SeriesT->name(), file->lexicon.value(5));
     for (QWidget* w : residentWindows()) {
         checkWindow(w, *file);
-        keepShot(w, file->isoCode);
+        if (w == &m_app->ProgresForm)
+            keepProgressShot(m_app->ProgresForm, file->isoCode);
+        else
+            keepShot(w, file->isoCode);
     }
     // The contact window keeps its data; only what it says of a link nothing opens follows.
     for (const QString& key : TranslationClient::of(&m_app->FormKontakt)->keys()) {
@@ -428,16 +538,150 @@ void TestShippedLanguages::pickTranslatesEveryWindow()
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel"));
 }
 
+void TestShippedLanguages::smallerWindowsFollowThePick_data() { pickTranslatesEveryWindow_data(); }
+
+// The windows the program opens for a moment: the limits dialog, the export's line in the
+// progress window, the import's message, the contact window's word for a link nothing opens,
+// Qt's file dialog and the calendar of the date fields.
+void TestShippedLanguages::smallerWindowsFollowThePick()
+{
+    QFETCH(int, position);
+    const std::optional<LanguageFile> file
+        = LanguageFile::read(main().LangManEngine1.languages().at(position).filePath);
+    QVERIFY(file);
+    const QString code = file->isoCode;
+    pick(position);
+    QCoreApplication::processEvents();
+    m_failures.clear();
+    const auto expect = [this](QWidget* w, const QString& text) {
+        if (shownCaption(w) != text)
+            m_failures << QStringLiteral("%1 shows \"%2\", not \"%3\"")
+                              .arg(w->objectName(), shownCaption(w), text);
+        const QString tooSmall = overflow(w);
+        if (!tooSmall.isEmpty())
+            m_failures << QStringLiteral("%1 \"%2\" %3").arg(w->objectName(), shownCaption(w), tooSmall);
+    };
+
+    // The limits dialog, after a wrong entry.
+    const QHash<QString, QString> mainTexts = file->windows.value(QStringLiteral("MainUniTHULForm"));
+    TFormLimits* limits = main().FormLimits;
+    limits->setObject(QStringLiteral("Probe 1 – Cold room"), {}, 0);
+    limits->EditLower->setText(QStringLiteral("warm"));
+    limits->show();
+    QVERIFY(QTest::qWaitForWindowExposed(limits));
+    limits->BitBtn1->click();
+    QVERIFY(limits->isVisible());
+    const std::pair<QWidget*, const char*> limitTexts[] = { { limits->Label1, "Label1" },
+        { limits->Label2, "Label2" }, { limits->Label3, "Label3" }, { limits->Label4, "Label4" },
+        { limits->BitBtn1, "BitBtn1" }, { limits->BitBtn2, "BitBtn2" },
+        { limits->LabError, "NotTemperature" } };
+    for (const auto& [w, key] : limitTexts)
+        expect(w, mainTexts.value(QStringLiteral("FormLimits_%1.text").arg(QLatin1String(key))));
+    keepShot(limits, code);
+    limits->EditLower->setText(QStringLiteral("5"));
+    limits->EditUpper->setText(QStringLiteral("-5"));
+    limits->BitBtn1->click();
+    expect(limits->LabError, mainTexts.value(QStringLiteral("FormLimits_WrongOrder.text")));
+    limits->reject();
+
+    // An export's progress: what it writes, even a name longer than the line, and the report
+    // being prepared for the preview.
+    const QHash<QString, QString> progressTexts = file->windows.value(QStringLiteral("ProgresForm"));
+    TProgresForm& progress = m_app->ProgresForm;
+    InfoFormExportView exportView(m_app->InfoForm, &progress);
+    const QString name = QStringLiteral("Chłodnia 2024-05-03.pdf");
+    exportView.showProgress(name);
+    exportView.setProgress(40);
+    expect(progress.LabExport, progressTexts.value(QStringLiteral("ExportSaving.text")).arg(name));
+    keepShot(&progress, code + QStringLiteral("_export"));
+    exportView.hideProgress();
+    exportView.showProgress(QStringLiteral("Cold room, probe 1, readings of May and June 2024 for "
+                                           "the quality audit of the warehouse.xls"));
+    if (!overflow(progress.LabExport).isEmpty() || !progress.LabExport->text().contains(u'…'))
+        m_failures << QStringLiteral("long name: ") + progress.LabExport->text();
+    exportView.hideProgress();
+    exportView.showProgress(QString());
+    expect(progress.LabExport, progressTexts.value(QStringLiteral("ExportPreparing.text")));
+    exportView.hideProgress();
+
+    // The import's message for a single reading, in the information dialog.
+    whenModalOpens([&](QWidget* info) {
+        QCOMPARE(m_app->InfoForm.Label2->text(),
+            LoggerImport::resultMessage(
+                main().GetActLangNbr(), 1, main().phrase(7), main().phrase(8), code));
+        keepShot(info, code);
+    });
+    m_app->InfoForm.DlgShow(LoggerImport::resultMessage(
+        main().GetActLangNbr(), 1, main().phrase(7), main().phrase(8), code));
+
+    // The contact window, and what it says when no program opens the mail address.
+    m_app->FormKontakt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_app->FormKontakt));
+    keepShot(&m_app->FormKontakt, code);
+    m_app->FormKontakt.hide();
+    TFormKontakt contact(
+        &main(), [this] { return main().GetActLangNbr(); }, [](const QUrl&) { return false; });
+    contact.addTextSlots(*main().translateWindow(&contact));
+    const QHash<QString, QString> contactTexts = file->windows.value(QStringLiteral("FormKontakt"));
+    bool boxSeen = false;
+    whenModalOpens([&](QWidget* box) {
+        boxSeen = true;
+        auto* message = qobject_cast<QMessageBox*>(box);
+        QVERIFY(message);
+        QVERIFY2(message->text().startsWith(contactTexts.value(QStringLiteral("OpenFailed.text"))),
+            qPrintable(message->text()));
+        expect(box->findChild<QPushButton*>(QStringLiteral("CopyAddress")),
+            contactTexts.value(QStringLiteral("CopyAddress.text")));
+        keepShot(box, code, QStringLiteral("OpenFailedBox"));
+    });
+    contact.Label4Click();
+    QVERIFY(boxSeen);
+
+    // Qt's own file dialog, as the chart's picture is saved.
+    whenModalOpens([&](QWidget* dialog) {
+        const QStringList english { QStringLiteral("Cancel"), QStringLiteral("&Cancel"),
+            QStringLiteral("Save"), QStringLiteral("&Save"), QStringLiteral("Look in:"),
+            QStringLiteral("File &name:"), QStringLiteral("Files of type:") };
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(dialog) && english.contains(shownCaption(w)))
+                m_failures << QStringLiteral("file dialog shows \"%1\"").arg(shownCaption(w));
+        }
+        keepShot(dialog, code, QStringLiteral("FileDialog"));
+    });
+    m_app->WykresForm.SavePictureDialog1->exec();
+
+    // The calendar of a date field names months and days in the language.
+    QDateEdit* from = main().dtpDataOd;
+    QCalendarWidget* calendar = from->calendarWidget();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->locale().language(), QLocale(code).language());
+    // A click on the field's arrow opens it.
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 6, from->height() / 2));
+    QTRY_VERIFY(calendar->isVisible());
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QLocale(code).standaloneMonthName(calendar->monthShown()));
+    keepShot(calendar->window(), code, QStringLiteral("calendar"));
+    calendar->window()->hide();
+
+    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
+}
+
 void TestShippedLanguages::backToEnglish()
 {
     pick(3);
     pick(0);
+    m_app->WykresForm.fillChart(main().store(), 0, main().phrase(5));
+    QCoreApplication::processEvents();
     for (QWidget* w : residentWindows()) {
         TranslationClient* client = TranslationClient::of(w);
         QVERIFY(client);
         for (const QString& key : client->keys())
             QCOMPARE(WindowTexts::shownText(w, key), client->designText(key));
-        keepShot(w, QStringLiteral("en"));
+        if (w == &m_app->ProgresForm)
+            keepProgressShot(m_app->ProgresForm, QStringLiteral("en"));
+        else
+            keepShot(w, QStringLiteral("en"));
     }
     withTransientWindows([](QWidget* w) { keepShot(w, QStringLiteral("en")); });
     QCOMPARE(main().phrase(5), QStringLiteral("Temperature"));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -76,7 +77,7 @@ void InfoFormExportView::showProgress(const QString& fileName)
             label->hide();
         }
     }
-    m_progress->LabExport->setText(fileName);
+    m_progress->showExportLine(fileName);
     m_progress->LabExport->show();
     m_progress->ProgressBar1->setValue(0);
     m_progress->show();
@@ -134,6 +135,8 @@ PlainTextOptionsDialog::PlainTextOptionsDialog(int pageCount, QWidget* parent)
     range->addWidget(sbToPage);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
+    // "OK" as on every button of ours that confirms, whatever Qt calls it in the language.
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(rbAllPages);
     layout->addLayout(range);
