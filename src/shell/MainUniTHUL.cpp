@@ -320,8 +320,20 @@ void TMainUniTHULForm::followLanguageInQt()
     const QLocale system;
     const QLocale calendar(QLocale(code).language(), system.territory());
     for (QDateEdit* picker : { dtpDataOd, dtpDataDo }) {
-        if (picker->calendarWidget())
-            picker->calendarWidget()->setLocale(calendar);
+        QCalendarWidget* popup = picker->calendarWidget();
+        if (!popup)
+            continue;
+        popup->setLocale(calendar);
+        // Seven columns as wide as the longest day name and an item view's margins: Qt's own
+        // size cuts "Mo." in German.
+        const QFontMetrics metrics(popup->font());
+        int widest = 0;
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+            for (const QString& name : { calendar.dayName(day, QLocale::ShortFormat),
+                     calendar.standaloneDayName(day, QLocale::ShortFormat) })
+                widest = std::max(widest, metrics.horizontalAdvance(name));
+        }
+        popup->setMinimumWidth(7 * (widest + 10) + 2);
     }
 }
 

@@ -661,6 +661,21 @@ void TestShippedLanguages::smallerWindowsFollowThePick()
     auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
     QVERIFY(month);
     QCOMPARE(month->text(), QLocale(code).standaloneMonthName(calendar->monthShown()));
+    // The days' names above the columns, whole.
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    for (int c = 0; c < days->model()->columnCount(); ++c) {
+        const QModelIndex cell = days->model()->index(0, c);
+        const QString day = cell.data().toString();
+        // The cell's own font, and the margins an item view keeps on both sides.
+        const QFont font = cell.data(Qt::FontRole).value<QFont>();
+        const int need = QFontMetrics(font).horizontalAdvance(day) + 6;
+        if (need > days->columnWidth(c))
+            m_failures << QStringLiteral("calendar \"%1\" needs %2, has %3")
+                              .arg(day)
+                              .arg(need)
+                              .arg(days->columnWidth(c));
+    }
     keepShot(calendar->window(), code, QStringLiteral("calendar"));
     calendar->window()->hide();
 
