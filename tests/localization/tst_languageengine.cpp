@@ -303,8 +303,8 @@ void TestLanguageEngine::phraseListFallsBackToEnglish()
     engine.Translate(QStringLiteral("de"));
     QCOMPARE(lexicon.GetItem(5), QStringLiteral("Temperatur"));
     QCOMPARE(lexicon.GetItem(7), QStringLiteral("Datensätze gelesen."));
-    // Not in the file: English.
-    QCOMPARE(lexicon.GetItem(8), QStringLiteral("records."));
+    // Not in the file: English, with its singular and plural.
+    QCOMPARE(lexicon.GetItem(8), QStringLiteral("record.|records."));
     QCOMPARE(lexicon.GetItem(3), QStringLiteral("Tervix pro"));
 
     engine.Translate(QStringLiteral("en"));
