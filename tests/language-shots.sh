@@ -8,11 +8,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${THUL_BUILD_DIR:-$root/build}
 out=${1:-$build/shots}
 mkdir -p "$out"
+# A failing test still leaves its pictures; every run is made, the status tells of failures.
+status=0
 THUL_SHOTS="$out" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" \
   "$build/tests/tst_shippedlanguages" pickTranslatesEveryWindow smallerWindowsFollowThePick \
-  backToEnglish
+  backToEnglish || status=1
 for size in 1366x768 1280x720; do
   THUL_SHOTS="$out" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 ${size}x24" \
-    "$build/tests/tst_screens"
+    "$build/tests/tst_screens" || status=1
 done
 echo "Pictures in $out"
+exit $status

@@ -65,9 +65,11 @@ private slots:
                            .arg(main().frameGeometry().y())
                            .arg(main().frameGeometry().width())
                            .arg(main().frameGeometry().height())));
-        // The designed size where the screen has room for it, and no larger.
+        // The designed size where the screen has room for it, and no larger; with no window
+        // manager to frame it (a bare X server), room for a usual frame stays free.
         const int frame = main().frameGeometry().width() - main().width();
-        QCOMPARE(main().frameGeometry().width(), qMin(1411 + frame, available.width()));
+        const int room = frame > 0 ? available.width() : available.width() - 8;
+        QCOMPARE(main().frameGeometry().width(), qMin(1411 + frame, room));
     }
 
     void everyControlWithinReach_data()
