@@ -17,6 +17,9 @@ const QStringList& DesignedLexicon::designTexts()
                        "sudo usermod -aG dialout $USER\nthen log out and log in again."),
         QStringLiteral("The logger at %1\nis in use by another program.\nClose that program\n"
                        "and press START again."),
+        QStringLiteral("There is no object to rename: the object list is empty."),
+        QStringLiteral("There is no object to delete: the object list is empty."),
+        QStringLiteral("There is no object to set limits for: the object list is empty."),
     };
     return texts;
 }

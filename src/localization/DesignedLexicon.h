@@ -9,6 +9,9 @@
 // that the other numbers stay as every language file has them.
 class DesignedLexicon {
 public:
+    // Commands on the current object when the object list is empty.
+    enum EmptyListItem { NoObjectToRename = 12, NoObjectToDelete = 13, NoObjectForLimits = 14 };
+
     static const QStringList& designTexts();
     static int count() { return int(designTexts().size()); }
 

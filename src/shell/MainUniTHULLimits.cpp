@@ -2,6 +2,7 @@
 // warning colour of temperatures outside them in the result list.
 #include "shell/MainUniTHUL.h"
 
+#include "localization/DesignedLexicon.h"
 #include "dialogs/DialogLook.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/ULimits.h"
@@ -108,8 +109,7 @@ TemperatureLimits TMainUniTHULForm::limitsOf(int objectKey)
 void TMainUniTHULForm::actLimitsExecute()
 {
     if (!m_lists->hasCurrentObject())
-        throw ThulError(
-            QStringLiteral("There is no object to set limits for: the object list is empty."));
+        throw ThulError(phrase(DesignedLexicon::NoObjectForLimits));
     const DataSet& objects = m_store->FDQObiekty;
     int key = objects.fieldValue(QStringLiteral("IDOB")).toInt();
     QString names = objects.fieldValue(QStringLiteral("NAZWA_DEV")).toString().trimmed();

@@ -2,6 +2,7 @@
 // MeasurementLists; here are the questions, the dialogs and what the grids show.
 #include "shell/MainUniTHUL.h"
 
+#include "localization/DesignedLexicon.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/UEditMyName.h"
 #include "dialogs/UnKontakt.h"
@@ -122,7 +123,7 @@ void TMainUniTHULForm::btnSelectDateClick()
 void TMainUniTHULForm::actMynameExecute()
 {
     if (!m_lists->hasCurrentObject())
-        throw ThulError(QStringLiteral("There is no object to rename: the object list is empty."));
+        throw ThulError(phrase(DesignedLexicon::NoObjectToRename));
     TFormEditName* dialog = m_windows.FormEditName;
     dialog->move(QCursor::pos());
     dialog->Edit1->setText(m_lists->currentObjectName());
@@ -161,7 +162,7 @@ void TMainUniTHULForm::actDelRekordExecute()
 void TMainUniTHULForm::actDelObjectExecute()
 {
     if (!m_lists->hasCurrentObject())
-        throw ThulError(QStringLiteral("There is no object to delete: the object list is empty."));
+        throw ThulError(phrase(DesignedLexicon::NoObjectToDelete));
     m_windows.PytForm->NumerKomunikatu = 2;
     if (m_windows.PytForm->exec() != mrOk)
         return;

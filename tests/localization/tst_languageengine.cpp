@@ -294,7 +294,7 @@ void TestLanguageEngine::phraseListFallsBackToEnglish()
     LanguageEngine engine;
     engine.loadLanguages(folder().path());
     const DesignedLexicon& lexicon = engine.lexicon();
-    QCOMPARE(DesignedLexicon::count(), 12);
+    QCOMPARE(DesignedLexicon::count(), 15);
     QCOMPARE(lexicon.GetItem(0), QStringLiteral("Microsoft Office Excel not installed"));
     QCOMPARE(lexicon.GetItem(1), QStringLiteral("Open Office Calc  not installed"));
     QCOMPARE(lexicon.GetItem(5), QStringLiteral("Temperature"));

@@ -354,7 +354,9 @@ void TestShippedLanguages::fileHasTheWholePhraseList()
     // A product name is the same in every language.
     QCOMPARE(file->lexicon.value(3), QStringLiteral("Tervix pro"));
     // Messages are translated, not copied.
-    for (int i : { 0, 1, 5, 7, 9, LoggerImport::AccessDeniedItem, LoggerImport::InUseItem })
+    for (int i : { 0, 1, 5, 7, 9, LoggerImport::AccessDeniedItem, LoggerImport::InUseItem,
+             int(DesignedLexicon::NoObjectToRename), int(DesignedLexicon::NoObjectToDelete),
+             int(DesignedLexicon::NoObjectForLimits) })
         QVERIFY2(file->lexicon.value(i) != DesignedLexicon::designTexts().at(i),
             qPrintable(QString::number(i)));
     // The explanations of a refused open name the device node and fit the information dialog,

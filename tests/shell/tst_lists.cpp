@@ -1,5 +1,6 @@
 // The two lists driven through the real widgets offscreen: title clicks, cell clicks, the name
 // dialog at the pointer, the deletion questions and the temperature scale.
+#include "localization/ui/LangFlagsCombo.h"
 #include "shell/ErrorBox.h"
 #include "shell/THULData.h"
 #include "store/MeasurementLists.h"
@@ -285,15 +286,38 @@ private slots:
 
     void emptyListSaysThereIsNoObject()
     {
+        // A language whose file words the three messages.
+        QFile polish(m_file->folder() + QStringLiteral("/pl.lng"));
+        QVERIFY(polish.open(QIODevice::WriteOnly));
+        polish.write(QStringLiteral("LANGUAGE_FILE\nLanguage = Polski\nISOCode = pl\n"
+                                    "[DesignedLexicon1]\n12 = Brak obiektu do zmiany nazwy.\n"
+                                    "13 = Brak obiektu do usunięcia.\n14 = Brak obiektu do limitów.\n")
+                         .toUtf8());
+        polish.close();
         start(false);
         w().actMyname->trigger();
         w().actDelObject->trigger();
-        QCOMPARE(m_errors.size(), 2);
-        QVERIFY(m_errors.at(0).contains(QStringLiteral("no object")));
+        w().actLimits->trigger();
+        QCOMPARE(m_errors,
+            QStringList({ QStringLiteral("There is no object to rename: the object list is empty."),
+                QStringLiteral("There is no object to delete: the object list is empty."),
+                QStringLiteral(
+                    "There is no object to set limits for: the object list is empty.") }));
         QCOMPARE(peerInt(QStringLiteral("select count(*) from OBIEKTY")), 0);
         // Mark-all on the empty result list sends IDDX 0 and raises nothing.
         clickTitle(w().JvDBUGTemp_details, 0);
-        QCOMPARE(m_errors.size(), 2);
+        QCOMPARE(m_errors.size(), 3);
+
+        m_errors.clear();
+        w().LangFlagsCombo1->setCurrentIndex(1);
+        emit w().LangFlagsCombo1->activated(1);
+        w().actMyname->trigger();
+        w().actDelObject->trigger();
+        w().actLimits->trigger();
+        QCOMPARE(m_errors,
+            QStringList({ QStringLiteral("Brak obiektu do zmiany nazwy."),
+                QStringLiteral("Brak obiektu do usunięcia."),
+                QStringLiteral("Brak obiektu do limitów.") }));
     }
 
     void markByDate()
