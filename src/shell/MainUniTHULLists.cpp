@@ -146,9 +146,10 @@ void TMainUniTHULForm::actDelRekordExecute()
         if (!shown && started.elapsed() < 1000)
             return;
         if (!shown) {
-            const QString title
-                = m_windows.PytForm->Label1->text().section(QLatin1Char('\n'), 0, 0);
-            shown = std::make_unique<QProgressDialog>(title, QString(), 0, total, this);
+            // The command's own caption: the question's first line is half a sentence in some
+            // languages ("Voulez-vous vraiment supprimer").
+            shown = std::make_unique<QProgressDialog>(
+                actDelRekord->text(), QString(), 0, total, this);
             shown->setObjectName(QStringLiteral("DeletionProgress"));
             shown->setWindowModality(Qt::WindowModal);
             shown->setMinimumDuration(0);
