@@ -396,9 +396,7 @@ void TMainUniTHULForm::buildLowerPanel()
     });
     m_resultsModel = new DataSetModel(m_store->FDQWyniki, this);
     m_resultsModel->setCheckBoxTest(isCheckBox);
-    auto dateTime = [](const QVariant& v) {
-        return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
-    };
+    auto dateTime = [](const QVariant& v) { return dateTimeText(v.toDateTime()); };
     auto celsius
         = [](const QVariant& v) { return formatTenths(v.toDouble(), QStringLiteral("°C")); };
     m_resultsModel->setColumns({

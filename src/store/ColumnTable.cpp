@@ -29,7 +29,9 @@ QTime timeOf(quint32 ticks) { return QTime::fromMSecsSinceStartOfDay(int(ticks /
 QVariant timestampOf(qint64 ticks)
 {
     const qint64 days = ticks >= 0 ? ticks / TicksPerDay : (ticks - TicksPerDay + 1) / TicksPerDay;
-    return QDateTime(dayOf(qint32(days)), timeOf(quint32(ticks - days * TicksPerDay)));
+    // The logger's wall clock, zone-free: local time has no value inside the spring-forward hour
+    // and two in the autumn one.
+    return QDateTime(dayOf(qint32(days)), timeOf(quint32(ticks - days * TicksPerDay)), Qt::UTC);
 }
 
 qint32 daysOf(const QDate& d) { return qint32(d.toJulianDay() - ColumnTable::JulianDayOfDayZero); }

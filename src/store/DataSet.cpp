@@ -231,11 +231,14 @@ void DataSet::fetchRows(int count)
     if (!canFetchMore())
         return;
     const int first = m_rowCount;
+    // The rows read before a failure are shown; the list ends there.
     std::exception_ptr failure;
     try {
         m_cursor->fetch(m_data, count);
+    } catch (const DatabaseError& e) {
+        failure = std::make_exception_ptr(
+            DatabaseError(failureText(e.message(), m_db.databaseName())));
     } catch (...) {
-        // The rows read before the failure are shown; the list ends there.
         failure = std::current_exception();
     }
     if (!m_cursor->isOpen()) {

@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -20,6 +21,24 @@ QString errorText(const QSqlError& error)
     if (driver.isEmpty() || db.contains(driver))
         return db;
     return driver + QLatin1Char('\n') + db;
+}
+
+QString failureText(const QString& engineText, const QString& databasePath)
+{
+    // The engine's words for pages that are not what they should be.
+    static const QRegularExpression damage(
+        QStringLiteral("missing crypt plugin|file appears corrupt|checksum error|wrong page type|"
+                       "page \\d+ is of wrong type|consistency check|bugcheck|corrupt"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!damage.match(engineText).hasMatch())
+        return engineText;
+    return QStringLiteral("The database \"%1\" is damaged: part of its measurements cannot be "
+                          "read.\nClose the program and keep a copy of the file as it is. Then "
+                          "check and mend the copy with the database's validation "
+                          "(gfix -validate -full), or back it up and restore it (gbak -backup "
+                          "-ignore, then gbak -create), or go back to your last backup of the "
+                          "file.\n\n%2")
+        .arg(databasePath, engineText);
 }
 
 Database::Database(const QString& connectionName)
@@ -236,7 +255,7 @@ void Database::failText(const QString& reason)
                                            "command connects again.\n%2")
                                 .arg(m_location.host, reason));
     }
-    throw DatabaseError(reason);
+    throw DatabaseError(failureText(reason, m_path));
 }
 
 void Database::addCloseHook(const void* owner, std::function<void()> hook)

@@ -140,3 +140,8 @@ private:
 };
 
 QString errorText(const class QSqlError& error);
+
+// The engine's text of a failure, or, when the text shows that the file itself is damaged (pages
+// that fail their checks, or that look encrypted), a message that says so, names the file and
+// the steps that save what can be saved; the engine's text follows for the expert.
+QString failureText(const QString& engineText, const QString& databasePath);

@@ -95,7 +95,13 @@ public:
         return addReadings(id, r) ? id : -1;
     }
 
-    static double ms(const QDateTime& t) { return double(t.toMSecsSinceEpoch()); }
+    // Where the chart puts a reading: its wall-clock time on the zone-free scale.
+    static double ms(const QDateTime& t)
+    {
+        return double(QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch());
+    }
+    // A limit of an axis, already on that scale.
+    static double axisMs(const QDateTime& t) { return double(t.toMSecsSinceEpoch()); }
 
     std::unique_ptr<MeasurementStore> store;
     std::unique_ptr<MeasurementLists> lists;

@@ -339,7 +339,7 @@ private slots:
         // The axes show the view with room for the markers at its edges.
         QVERIFY(chart()->valueAxis()->min() < chart()->valueView().min);
         QVERIFY(chart()->valueAxis()->max() > chart()->valueView().max);
-        QVERIFY(ChartFixture::ms(chart()->timeAxis()->max()) > chart()->timeView().max);
+        QVERIFY(ChartFixture::axisMs(chart()->timeAxis()->max()) > chart()->timeView().max);
     }
 
     // Two hours of readings at the end of the 30-day opening view: however often the user
@@ -601,7 +601,7 @@ private slots:
         QVERIFY(shown.size() < 4000);
         QVERIFY(shown.size() >= 1400);
         // Cut at the left end of the time axis, which shows a little more than the view.
-        const double axisMin = ChartFixture::ms(chart()->timeAxis()->min());
+        const double axisMin = ChartFixture::axisMs(chart()->timeAxis()->min());
         QVERIFY(axisMin < chart()->timeView().min);
         QVERIFY(shown.constFirst().x() < axisMin);
         QVERIFY(shown.at(1).x() >= axisMin);

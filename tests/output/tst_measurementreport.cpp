@@ -276,6 +276,20 @@ private slots:
         }
     }
 
+    // The print time in a 12-hour locale keeps its AM/PM marker.
+    void printTimeTwelveHours()
+    {
+        m_language = 0;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        m_report->frxReport1.setClock(
+            [] { return QDateTime(QDate(2024, 3, 9), QTime(19, 24, 28)); });
+        addResults(addObject(QStringLiteral("T1"), QStringLiteral("a"), 1), { 5.0 });
+        PreparedReport r = run();
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(itemsOf(r, QStringLiteral("Memo10")).constFirst().text,
+            QStringLiteral("Print date: 3/9/24, 7:24:28 PM"));
+    }
+
     // Column captions once, above the first row, even when the rows run over pages.
     void captionsOnce()
     {

@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QtEndian>
 #include <QtTest>
 
 class TstMeasurementLists : public QObject {
@@ -362,6 +363,54 @@ private slots:
         QCOMPARE(m_store->FDQObiekty.fieldValue(QStringLiteral("REZI2")).toInt(), 1);
     }
 
+    // A damaged page of results: the message says so, names the file and the way out, instead
+    // of the engine's bare words; the object list still opens.
+    void damagedResultsAreNamed()
+    {
+        fill();
+        const int relation = peerInt(QStringLiteral(
+            "select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = 'WYNIKI'"));
+        QVERIFY(relation > 0);
+        m_lists.reset();
+        m_store.reset();
+        m_peer.reset();
+
+        // Every data page of WYNIKI given another page type, as a stray write might leave it.
+        QFile file(m_file->path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const int pageSize = qFromLittleEndian<quint16>(bytes.constData() + 16);
+        QVERIFY(pageSize >= 1024);
+        int damaged = 0;
+        for (qsizetype at = 0; at + pageSize <= bytes.size(); at += pageSize) {
+            const bool dataPage = bytes.at(at) == 5;
+            if (dataPage && qFromLittleEndian<quint16>(bytes.constData() + at + 20) == relation) {
+                bytes[at] = char(7);
+                ++damaged;
+            }
+        }
+        QVERIFY(damaged > 0);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        m_store = std::make_unique<MeasurementStore>(QStringLiteral("main"));
+        m_store->openDatabase(m_file->path());
+        m_lists = std::make_unique<MeasurementLists>(*m_store);
+        QString message;
+        try {
+            m_store->openTables();
+            m_lists->RefreshObjects(QString());
+            m_store->FDQWyniki.fetchAll();
+        } catch (const DatabaseError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("is damaged")), qPrintable(message));
+        QVERIFY(message.contains(m_file->path()));
+        QVERIFY(message.contains(QStringLiteral("backup")));
+        QVERIFY(m_store->FDQObiekty.isOpen());
+    }
+
     void displayFormat_data()
     {
         QTest::addColumn<double>("value");
@@ -382,6 +431,41 @@ private slots:
         QCOMPARE(formatTenths(value, QStringLiteral("°C"), QLocale::c()), text);
         QCOMPARE(formatTenths(value, QStringLiteral("°C"), QLocale(QLocale::Polish)),
             QString(text).replace(QLatin1Char('.'), QLatin1Char(',')));
+    }
+
+    // The lists' dates: four-digit year and seconds in every locale; the time of the report
+    // keeps its AM/PM and drops the zone.
+    void dateTimeText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("time");
+        const QDateTime morning(QDate(2024, 2, 16), QTime(9, 30, 4), Qt::UTC);
+        const QDateTime evening(QDate(2024, 2, 16), QTime(19, 24, 28), Qt::UTC);
+        QTest::newRow("de_DE") << "de_DE" << morning << "16.02.2024 09:30:04" << "09:30:04";
+        QTest::newRow("pl_PL") << "pl_PL" << morning << "16.02.2024 09:30:04" << "09:30:04";
+        QTest::newRow("en_US evening")
+            << "en_US" << evening << "2/16/2024 7:24:28 PM" << "7:24:28 PM";
+        QTest::newRow("es_ES zone in brackets")
+            << "es_ES" << morning << "16/2/2024 9:30:04" << "9:30:04";
+        QTest::newRow("ru_RU") << "ru_RU" << evening << "16.02.2024 19:24:28" << "19:24:28";
+        // The zone-free value in the spring-forward hour of a zone with one.
+        QTest::newRow("de_DE gap hour")
+            << "de_DE" << QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC)
+            << "31.03.2024 02:30:00" << "02:30:00";
+    }
+
+    void dateTimeText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, value);
+        QFETCH(QString, text);
+        QFETCH(QString, time);
+        QLocale l(locale);
+        QCOMPARE(::dateTimeText(value, l), text);
+        QCOMPARE(l.toString(value.time(), timeFormatWithSeconds(l)), time);
+        QCOMPARE(::dateTimeText(QDateTime(), l), QString());
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
@@ -48,7 +49,14 @@ QImage triangleMarker()
     return image;
 }
 
-QDateTime fromMs(double ms) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms))); }
+QDateTime fromMs(double ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
+}
+
+// Pixels between the plot area's bottom edge and the top of the time labels, as the axis places
+// its own.
+constexpr double TimeLabelGap = 6;
 
 }
 
@@ -104,6 +112,10 @@ TemperatureChart::TemperatureChart(QGraphicsItem* parent)
     m_timeAxis->setLabelsFont(DialogLook::font(16));
     m_timeAxis->setLabelsColor(Qt::black);
     m_timeAxis->setTitleVisible(false);
+    // The axis would print its times in local time, which shifts zone-free readings and has no
+    // name for the spring-forward hour: its own labels keep their room but are drawn by
+    // updateTimeLabels.
+    m_timeAxis->setLabelsColor(Qt::transparent);
 
     addAxis(m_timeAxis, Qt::AlignBottom);
     addAxis(m_valueAxis, Qt::AlignLeft);
@@ -157,7 +169,9 @@ void TemperatureChart::RescaleAxis()
     if (m_points.isEmpty()) {
         value = ChartRanges::emptyValueRange(m_scale);
         const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-        time = ChartRanges::timeRange(double(now.toMSecsSinceEpoch()));
+        // The wall clock, on the same zone-free scale as the readings.
+        time = ChartRanges::timeRange(
+            double(QDateTime(now.date(), now.time(), Qt::UTC).toMSecsSinceEpoch()));
     } else {
         const auto [lo, hi] = std::minmax_element(m_points.cbegin(), m_points.cend(),
             [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
@@ -309,6 +323,33 @@ void TemperatureChart::updateLabels()
     const int ticks = std::clamp(int(area.width() / 150), 2, 10) + 1;
     if (m_timeAxis->tickCount() != ticks)
         m_timeAxis->setTickCount(ticks);
+    updateTimeLabels();
+}
+
+void TemperatureChart::updateTimeLabels()
+{
+    const QRectF area = plotArea();
+    const int ticks = m_timeAxis->tickCount();
+    const double min = double(m_timeAxis->min().toMSecsSinceEpoch());
+    const double max = double(m_timeAxis->max().toMSecsSinceEpoch());
+    while (m_timeLabels.size() < ticks) {
+        auto* item = new QGraphicsSimpleTextItem(this);
+        item->setBrush(Qt::black);
+        item->setZValue(10);
+        m_timeLabels.append(item);
+    }
+    for (int i = 0; i < m_timeLabels.size(); ++i) {
+        QGraphicsSimpleTextItem* item = m_timeLabels.at(i);
+        item->setVisible(i < ticks && ticks > 1 && area.isValid());
+        if (!item->isVisible())
+            continue;
+        const double share = double(i) / (ticks - 1);
+        item->setFont(m_timeAxis->labelsFont());
+        item->setText(locale().toString(fromMs(min + share * (max - min)), m_timeAxis->format()));
+        const QRectF box = item->boundingRect();
+        item->setPos(area.left() + share * area.width() - box.width() / 2,
+            area.bottom() + TimeLabelGap);
+    }
 }
 
 void TemperatureChart::updateSeries()

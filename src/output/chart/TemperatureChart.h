@@ -9,6 +9,7 @@
 #include <functional>
 
 class QDateTimeAxis;
+class QGraphicsSimpleTextItem;
 class QPainter;
 class QLineSeries;
 class QValueAxis;
@@ -35,7 +36,9 @@ public:
 
     // Removes every point and hides the legend.
     void clearPoints();
-    // The points to plot, X in milliseconds since the epoch; kept in ascending time order.
+    // The points to plot, X in milliseconds since the epoch of the readings' wall-clock time
+    // taken as UTC (no daylight saving: every reading has its own place); kept in ascending time
+    // order.
     // The series holds the part of them that the view shows (ChartRanges::visiblePoints).
     void setPoints(QVector<QPointF> points);
     const QVector<QPointF>& points() const { return m_points; }
@@ -92,6 +95,7 @@ private:
     // The middle of the points inside the view, if any.
     bool shownDataCentre(QPointF& centre) const;
     void updateLabels();
+    void updateTimeLabels();
     void updateSeries();
     double markerPad() const { return MarkerSize / 2.0 + 1; }
 
@@ -108,4 +112,5 @@ private:
     bool m_applying = false;
     QSizeF m_appliedSize; // the chart's size when the axes were last fitted to the view
     std::function<QDateTime()> m_clock;
+    QVector<QGraphicsSimpleTextItem*> m_timeLabels;
 };

@@ -1,5 +1,7 @@
 #include "output/report/ReportFormat.h"
 
+#include "store/DisplayFormat.h"
+
 #include <cmath>
 #include <optional>
 
@@ -247,7 +249,7 @@ QString ReportFormat::toText(const QVariant& value, const QLocale& locale)
     case QMetaType::QDate:
         return locale.toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QTime:
-        return locale.toString(value.toTime(), QLocale::LongFormat).section(u' ', 0, 0);
+        return locale.toString(value.toTime(), timeFormatWithSeconds(locale));
     case QMetaType::QDateTime:
         return locale.toString(value.toDateTime(), QLocale::ShortFormat);
     case QMetaType::Bool:
