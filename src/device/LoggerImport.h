@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <exception>
 #include <functional>
 
 // The status lines of the progress window. NoAccess and InUse: a logger was found but its port
@@ -35,6 +36,16 @@ public:
     virtual void showFailureMessage(const QString& message) { showResult(message); }
     // Both lists re-read with the sort in force.
     virtual void refreshLists() = 0;
+    // True once the user or the system has asked the import to stop (closing the window, a
+    // termination signal). Asked at points where nothing is half-stored.
+    virtual bool stopRequested() const { return false; }
+};
+
+// Thrown when the import stops at a safe point on request: every object stored so far is
+// complete and committed, the progress window is hidden and the pointer normal.
+class ImportStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "The import was stopped."; }
 };
 
 // The two import procedures. addObject returns the object's key, committed; an error it raises
@@ -90,6 +101,8 @@ public:
 
 private:
     void showFailure(ImportLabel label);
+    // Lets window messages run, then stops the import if that was asked for meanwhile.
+    void processMessages();
     int importFailed();
     int openRefused(const OpenFailure& failure);
     // Stores the valid readings of one measurement reply; returns how many were stored.

@@ -44,9 +44,20 @@ QString FormStorage::defaultPath()
 MainWindowSettings FormStorage::load() const
 {
     MainWindowSettings s;
-    if (!QFileInfo::exists(m_path))
+    const QFileInfo file(m_path);
+    if (!file.exists())
         return s;
+    QFile probe(m_path);
+    if (!file.isFile() || !probe.open(QIODevice::ReadOnly))
+        throw ThulError(QStringLiteral("Cannot read the window settings from \"%1\"; the window "
+                                       "starts with its default placement.")
+                            .arg(m_path));
+    probe.close();
     QSettings ini(m_path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw ThulError(QStringLiteral("The window settings file \"%1\" is damaged; the window "
+                                       "starts with its default placement.")
+                            .arg(m_path));
     ini.beginGroup(Section);
     QString state = ini.value(QStringLiteral("WindowState")).toString();
     if (state == QLatin1String("wsMaximized"))

@@ -28,7 +28,8 @@ public:
     static QString defaultPath();
 
     QString path() const { return m_path; }
-    // Values missing or unreadable keep their defaults.
+    // Values missing or not understood keep their defaults. A file that exists but cannot be
+    // read throws ThulError (the caller reports it and goes on with the defaults).
     MainWindowSettings load() const;
     // Throws ThulError when the file cannot be written.
     void save(const MainWindowSettings& settings) const;

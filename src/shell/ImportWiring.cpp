@@ -3,6 +3,7 @@
 #include "dialogs/UnInfo.h"
 #include "dialogs/UnProgres.h"
 #include "shell/MainUniTHUL.h"
+#include "shell/TerminationSignals.h"
 #include "store/MeasurementStore.h"
 
 #include <QApplication>
@@ -74,3 +75,11 @@ void WindowImportView::setIdentity(
 void WindowImportView::showResult(const QString& message) { m_info.DlgShow(message); }
 
 void WindowImportView::refreshLists() { m_main.RefreshObjects(QString()); }
+
+bool WindowImportView::stopRequested() const
+{
+    // The engine may put its handlers back while the import works: ours again at every safe
+    // point, so that a termination signal during the import reaches the window.
+    TerminationSignals::afterAttach();
+    return m_main.importStopRequested();
+}

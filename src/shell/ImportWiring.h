@@ -23,6 +23,7 @@ public:
         const QString& firmware, const QString& serialNumber, const QString& name) override;
     void showResult(const QString& message) override;
     void refreshLists() override;
+    bool stopRequested() const override;
 
 private:
     TMainUniTHULForm& m_main;

@@ -21,6 +21,7 @@
 #include "store/DatabaseLocation.h"
 #include "shell/ImportWiring.h"
 #include "shell/SpreadsheetProbe.h"
+#include "shell/TerminationSignals.h"
 #include "store/DataSetModel.h"
 #include "store/DatabaseHome.h"
 #include "store/DisplayFormat.h"
@@ -33,17 +34,21 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
+#include <QSessionManager>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTableView>
+#include <algorithm>
 
 // The busy pointer while a database command runs.
 class CursorBusyIndicator : public BusyIndicator {
@@ -94,6 +99,24 @@ TMainUniTHULForm::TMainUniTHULForm(
     followLanguageInQt();
     connectListHandlers();
     setDataCommandsEnabled(false);
+
+    // The desktop session ends: settings are saved now, in case the session kills the program;
+    // a running import is handled like a close of the window, and "No" keeps the session.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (m_importRunning && !m_stopImport) {
+            if (manager.allowsInteraction()) {
+                const bool stop = askStopImport();
+                manager.release();
+                if (!stop) {
+                    manager.cancel();
+                    return;
+                }
+            }
+            m_stopImport = true;
+            m_closeAfterImport = true;
+        }
+        saveSettings();
+    });
 }
 
 TMainUniTHULForm::~TMainUniTHULForm()
@@ -134,6 +157,40 @@ void TMainUniTHULForm::setRGjednostkaTIndex(int index)
     RGjednostkaTClick();
 }
 
+namespace {
+
+// Narrowest a list may be made by a stored width.
+constexpr int MinListWidth = 200;
+
+// A stored position (of the frame) moved so that the window, frame included, lies on the screen
+// it overlaps most (the primary one when none), as screens may have been removed or changed
+// since it was saved.
+QRect keptOnScreen(QRect stored, QSize frame)
+{
+    const QScreen* best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(stored);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    if (!best)
+        return stored;
+    // The size stays as stored; a window larger than the screen keeps its top left corner,
+    // and with it the title bar, on the screen.
+    const QRect area = best->availableGeometry();
+    const int width = std::min(stored.width() + frame.width(), area.width());
+    const int height = std::min(stored.height() + frame.height(), area.height());
+    stored.moveLeft(std::clamp(stored.left(), area.left(), area.right() - width + 1));
+    stored.moveTop(std::clamp(stored.top(), area.top(), area.bottom() - height + 1));
+    return stored;
+}
+
+}
+
 void TMainUniTHULForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -145,8 +202,11 @@ void TMainUniTHULForm::showEvent(QShowEvent* event)
     try {
         MainWindowSettings s = storage.load();
         if (s.geometry.isValid()) {
-            resize(s.geometry.size());
-            move(s.geometry.topLeft());
+            // The frame around the stored client size needs its room on the screen too.
+            const QSize frame = frameGeometry().size() - geometry().size();
+            const QRect placed = keptOnScreen(s.geometry, frame);
+            resize(placed.size());
+            move(placed.topLeft());
         }
         if (s.windowState == MainWindowSettings::WindowState::Maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
@@ -154,8 +214,11 @@ void TMainUniTHULForm::showEvent(QShowEvent* event)
         dtpDataDo->setDate(s.dateTo);
         centralWidget()->layout()->activate();
         tsTemp->layout()->activate();
-        Splitter2->setSizes({ s.panel8Width,
-            qMax(1, Splitter2->width() - s.panel8Width - Splitter2->handleWidth()) });
+        // A width from a damaged or foreign file must leave both lists usable.
+        const int room = Splitter2->width() - Splitter2->handleWidth();
+        const int left = std::clamp(s.panel8Width, MinListWidth,
+            std::max(MinListWidth, room - MinListWidth));
+        Splitter2->setSizes({ left, qMax(1, room - left) });
         setRGjednostkaTIndex(s.temperatureScale);
     } catch (const ThulError& e) {
         showError(e.message());
@@ -205,6 +268,8 @@ void TMainUniTHULForm::FormShow()
         if (m_store->FDConnection1.location().isServer())
             setWindowTitle(m_store->FDConnection1.location().text() + QStringLiteral(" \u2014 ")
                 + windowTitle());
+        // The engine has put its own signal handlers in place of ours.
+        TerminationSignals::afterAttach();
         if (!m_d2xx)
             m_d2xx = createSystemD2xx();
         FtdiRS = std::make_unique<tftdichip>(*m_d2xx);
@@ -364,6 +429,25 @@ void TMainUniTHULForm::resizeEvent(QResizeEvent* event)
 
 void TMainUniTHULForm::closeEvent(QCloseEvent* event)
 {
+    if (m_importRunning) {
+        // The import runs further down this very stack and uses the channel: the window closes
+        // only once the import has stopped at a safe point and unwound.
+        event->ignore();
+        if (m_stopImport || m_askingStop)
+            return;
+        if (!m_quitRequested && !askStopImport())
+            return;
+        m_stopImport = true;
+        m_closeAfterImport = true;
+        return;
+    }
+    saveSettings();
+    FormClose();
+    event->accept();
+}
+
+void TMainUniTHULForm::saveSettings()
+{
     MainWindowSettings s;
     if (isMaximized())
         s.windowState = MainWindowSettings::WindowState::Maximized;
@@ -378,10 +462,64 @@ void TMainUniTHULForm::closeEvent(QCloseEvent* event)
     try {
         FormStorage(m_settingsPath).save(s);
     } catch (const ThulError& e) {
-        showError(e.message());
+        if (!m_quitRequested)
+            showError(e.message());
     }
-    FormClose();
-    event->accept();
+}
+
+bool TMainUniTHULForm::askStopImport()
+{
+    // Texts of the seven languages in the order of the language numbers.
+    static const char* const questions[] = {
+        "The logger is being read.\nStop reading and close the program?\nEverything stored so "
+        "far is kept.",
+        "Trwa odczyt rejestratora.\nPrzerwać odczyt i zamknąć program?\nDotąd zapisane dane "
+        "pozostaną.",
+        "Der Logger wird gerade ausgelesen.\nAuslesen abbrechen und das Programm schließen?\n"
+        "Bereits gespeicherte Daten bleiben erhalten.",
+        "Lecture de l'enregistreur en cours.\nArrêter la lecture et fermer le programme ?\n"
+        "Les données déjà enregistrées sont conservées.",
+        "Se está leyendo el registrador.\n¿Detener la lectura y cerrar el programa?\nLos datos "
+        "ya guardados se conservan.",
+        "Идёт чтение регистратора.\nПрервать чтение и закрыть программу?\nУже сохранённые "
+        "данные останутся.",
+        "Lettura del registratore in corso.\nInterrompere la lettura e chiudere il programma?\n"
+        "I dati già salvati vengono mantenuti.",
+    };
+    const int language = std::clamp(GetActLangNbr(), 0, 6);
+    m_askingStop = true;
+    auto done = qScopeGuard([this] { m_askingStop = false; });
+    QMessageBox box(QMessageBox::Question, windowTitle(), QString::fromUtf8(questions[language]),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("stopImportQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TMainUniTHULForm::quitWhenIdle()
+{
+    m_quitRequested = true;
+    if (m_importRunning) {
+        // ButtonConnectClick comes back here once the import has unwound.
+        m_stopImport = true;
+        m_closeAfterImport = true;
+    }
+    // A modal dialog runs its own loop; cancelled, it returns as if the user had cancelled.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
+    if (m_importRunning)
+        return;
+    close();
+    QCoreApplication::quit();
 }
 
 void TMainUniTHULForm::FormClose() { FtdiRS.reset(); }
@@ -447,12 +585,27 @@ void TMainUniTHULForm::ButtonConnectClick()
     // While the import waits for the logger, window messages run: nothing else may change the
     // database or the lists under it, and no second import may start.
     m_importRunning = true;
+    // Disabling the focused START button hands the focus on, to the "from:" date where a stray
+    // key would change the date: it goes back where it was afterwards.
+    QPointer<QWidget> focused = focusWidget();
     setDataCommandsEnabled(false);
     LangFlagsCombo1->setEnabled(false);
-    auto restore = qScopeGuard([this] {
+    auto restore = qScopeGuard([this, focused] {
         m_importRunning = false;
         setDataCommandsEnabled(m_databaseReady);
         LangFlagsCombo1->setEnabled(true);
+        if (focused && focused->isEnabled())
+            focused->setFocus();
+    });
+    m_stopImport = false;
+    auto closeLater = qScopeGuard([this] {
+        // Only now, with the import unwound, may the window close and the channel go.
+        if (!m_closeAfterImport)
+            return;
+        m_closeAfterImport = false;
+        QMetaObject::invokeMethod(
+            this, [this] { m_quitRequested ? quitWhenIdle() : (void)close(); },
+            Qt::QueuedConnection);
     });
     WindowImportView view(*this, *m_windows.ProgresForm, *m_windows.InfoForm);
     ProcedureImportStore store(*m_store);
@@ -460,7 +613,15 @@ void TMainUniTHULForm::ButtonConnectClick()
         *FtdiRS, *m_clock, view, store, { USBPortSerial, FlagaJest, DevFirmWare, ListaPPDev },
         [this](int item) { return phrase(item); }, [this] { return GetActLangNbr(); });
     import.setLanguageCode([this] { return LangManEngine1.currentIsoCode(); });
-    import.ButtonConnectClick();
+    try {
+        import.ButtonConnectClick();
+    } catch (const ImportStopped&) {
+        // Stopped as asked: what was stored is complete; the lists show it.
+        try {
+            RefreshObjects(QString());
+        } catch (const ThulError&) {
+        }
+    }
 }
 
 void TMainUniTHULForm::RefreshObjects(const QString& SortClause)

@@ -129,6 +129,13 @@ public:
     // "START": reads the logger into the database.
     void ButtonConnectClick();
     bool importRunning() const { return m_importRunning; }
+    // Asked by closing the window (after the user agreed) or by quitWhenIdle: the import stops at
+    // its next safe point.
+    bool importStopRequested() const { return m_stopImport; }
+    // Ends the program without questions, as a termination signal or the end of the desktop
+    // session asks: a running import stops at its next safe point first, open dialogs are
+    // cancelled, the window closes as by the user (settings saved) and the event loop ends.
+    void quitWhenIdle();
 
     // The languages, the current one and the built-in phrase list.
     LanguageEngine LangManEngine1;
@@ -206,6 +213,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // "Stop the import and close?": true for yes.
+    bool askStopImport();
+    void saveSettings();
     void buildWindow();
     void buildTopPanel();
     void buildLowerPanel();
@@ -237,6 +247,10 @@ private:
     QtTranslations m_qtTranslations;
     QString m_dataExportFilter;
     bool m_importRunning = false;
+    bool m_stopImport = false;
+    bool m_closeAfterImport = false;
+    bool m_quitRequested = false;
+    bool m_askingStop = false;
     std::unique_ptr<class CursorBusyIndicator> m_busy;
     DataSetModel* m_objectsModel = nullptr;
     DataSetModel* m_resultsModel = nullptr;

@@ -21,7 +21,10 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTableView>
+#include <algorithm>
 
 template <class F> void TMainUniTHULForm::guarded(F&& handler)
 {
@@ -76,6 +79,14 @@ void TMainUniTHULForm::gridTitleClicked(QTableView* grid, int column)
     bool objects = grid == JvDBUGTempObjects;
     GridSort& sort = objects ? m_objectsSort : m_resultsSort;
     QString field = model->columns().at(column).field;
+    // The header turns its arrow on every click before this handler runs; it shows the sort
+    // recorded here and nothing else, also when the click does not sort or fails.
+    auto showSort = qScopeGuard([grid, &sort] {
+        QHeaderView* header = grid->horizontalHeader();
+        header->setSortIndicatorShown(sort.column >= 0);
+        header->setSortIndicator(
+            sort.column, sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
 
     if (model->dataSet().isCalculated(field)) {
         // A calculated field has no column in the database to order by.
@@ -88,9 +99,6 @@ void TMainUniTHULForm::gridTitleClicked(QTableView* grid, int column)
     if (sorted) {
         sort.column = column;
         sort.ascending = ascending;
-        grid->horizontalHeader()->setSortIndicatorShown(true);
-        grid->horizontalHeader()->setSortIndicator(
-            column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
     if (objects)
         m_lists->JvDBUGTempObjectsTitleBtnClick(column);
@@ -125,7 +133,17 @@ void TMainUniTHULForm::actMynameExecute()
     if (!m_lists->hasCurrentObject())
         throw ThulError(phrase(DesignedLexicon::NoObjectToRename));
     TFormEditName* dialog = m_windows.FormEditName;
-    dialog->move(QCursor::pos());
+    // At the pointer, but whole on the screen the pointer is on, buttons included.
+    const QPoint pointer = QCursor::pos();
+    QRect placed(pointer, dialog->frameGeometry().size());
+    if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
+        const QRect area = screen->availableGeometry();
+        placed.moveRight(std::min(placed.right(), area.right()));
+        placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+        placed.moveLeft(std::max(placed.left(), area.left()));
+        placed.moveTop(std::max(placed.top(), area.top()));
+    }
+    dialog->move(placed.topLeft());
     dialog->Edit1->setText(m_lists->currentObjectName());
     if (dialog->exec() != mrOk)
         return;

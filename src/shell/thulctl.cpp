@@ -3,6 +3,7 @@
 //   thulctl [--database FILE] export --format pdf|xls|ods|txt --out FILE
 //   thulctl [--database FILE] summary [--format text|csv|json] [--fahrenheit]
 //   thulctl [--database FILE] limits OBJECT [--lower C] [--upper C] [--clear]
+// An import ended by SIGTERM, SIGINT or SIGHUP exits with 128 + the signal's number.
 // Works on the same database as the desktop program (DatabaseHome), with the language stored in
 // it and the temperature scale of the user's window settings.
 #include "common/AppLocations.h"
@@ -18,6 +19,7 @@
 #include "shell/FormStorage.h"
 #include "shell/StatisticsSettings.h"
 #include "shell/ThulctlStatistics.h"
+#include "shell/TerminationSignals.h"
 #include "store/DatabaseHome.h"
 #include "store/DatabaseLocation.h"
 #include "store/MeasurementLists.h"
@@ -85,6 +87,8 @@ public:
     void showResult(const QString& message) override { out() << message << Qt::endl; }
     void showFailureMessage(const QString& message) override { err() << message << Qt::endl; }
     void refreshLists() override { }
+    // A termination signal stops the import at its next safe point.
+    bool stopRequested() const override { return TerminationSignals::received() != 0; }
 };
 
 // A server database without a password from the environment or the settings: ask on the
@@ -151,7 +155,15 @@ int runImport(Workplace& place, bool simulate)
         [&place](int item) { return place.languages.lexicon().GetItem(item); },
         [&place] { return place.languageNumber(); });
     import.setLanguageCode([&place] { return place.languages.currentIsoCode(); });
-    int read = import.ButtonConnectClick();
+    int read = 0;
+    try {
+        read = import.ButtonConnectClick();
+    } catch (const ImportStopped&) {
+        // Every object stored so far is complete; the exit status says the import is not.
+        const int signal = TerminationSignals::received();
+        err() << "Import stopped by signal " << signal << "." << Qt::endl;
+        return 128 + signal;
+    }
     if (read >= 0)
         return Success;
     // A logger that is missing or may not be opened: nothing was read from it.
@@ -170,7 +182,13 @@ int runExport(Workplace& place, const QString& formatName, const QString& path)
         err() << "thulctl export --format pdf|xls|ods|txt --out FILE" << Qt::endl;
         return Usage;
     }
-    int scale = FormStorage(FormStorage::defaultPath()).load().temperatureScale;
+    int scale = 0;
+    try {
+        scale = FormStorage(FormStorage::defaultPath()).load().temperatureScale;
+    } catch (const ThulError& e) {
+        // The export goes on in Celsius; the user learns why.
+        err() << e.message() << Qt::endl;
+    }
     MeasurementReport report(
         place.store, place.sharedFiles, [&place] { return place.languageNumber(); },
         [scale] { return scale; });
@@ -183,12 +201,15 @@ int runExport(Workplace& place, const QString& formatName, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // SIGTERM, SIGINT and SIGHUP: the import stops at a safe point, an export finishes its file;
+    // then the database is detached as on every other way out. Held back before any thread
+    // exists, so that every thread, the engine's too, holds them back.
+    TerminationSignals::holdBack();
     // No display is needed: pages are drawn offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("thulctl"));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral(

@@ -13,6 +13,9 @@
 #include "support/TestDatabase.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QWindow>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -405,6 +408,86 @@ private slots:
         QVERIFY2(title.startsWith(file.path()), qPrintable(title));
         QVERIFY2(title.endsWith(TMainUniTHULForm::Caption), qPrintable(title));
         QCOMPARE(title.count(QStringLiteral("MERVOWSKI")), 1);
+    }
+
+    // The user closes the main window while the import runs (the progress window shows and the
+    // first objects are stored): a question; "No" lets both go on, "Yes" stops the import at a
+    // safe point and the window closes only after it has unwound.
+    void closeDuringImport_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("no: both go on") << false;
+        QTest::newRow("yes: import stops, window closes") << true;
+    }
+
+    void closeDuringImport()
+    {
+        QFETCH(bool, stop);
+        QStringList errors;
+        setErrorPresenter([&](QWidget*, const QString& m) { errors << m; });
+        TestDatabase file;
+        const QString settings = file.folder() + QStringLiteral("/Mervo.cfp");
+        THULData app(file.folder(), settings);
+        TMainUniTHULForm& w = app.MainUniTHULForm;
+        auto clock = std::make_unique<ManualClock>();
+        auto usb = std::make_unique<SimulatedD2xx>(*clock);
+        usb->addDevice("PPKH0042", smallModel(5, 40));
+        w.setDeviceBackEnd(std::move(usb), std::move(clock));
+        w.show();
+        QTRY_VERIFY(w.databaseReady());
+
+        bool closed = false;
+        bool asked = false;
+        QString result;
+        QTimer driver;
+        driver.setInterval(0);
+        connect(&driver, &QTimer::timeout, qApp, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                box && box->objectName() == QLatin1String("stopImportQuestion")) {
+                asked = true;
+                box->button(stop ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (!closed && app.ProgresForm.isVisible()
+                && app.ProgresForm.ProgressBar1->value() > 60) {
+                closed = true;
+                // As the window manager's close button does it; from the event loop, since the
+                // question it brings runs a loop of its own.
+                QTimer::singleShot(0, &w, [&w] { w.windowHandle()->close(); });
+            } else if (app.InfoForm.isVisible()) {
+                result = app.InfoForm.Label2->text();
+                app.InfoForm.BitBtn1->click();
+            }
+        });
+        driver.start();
+        w.ButtonConnect->setFocus();
+        w.ButtonConnect->click();
+        QVERIFY(closed);
+        QVERIFY(asked);
+        QVERIFY(!w.importRunning());
+        if (!stop) {
+            QCOMPARE(result, QStringLiteral("200 records read."));
+            QVERIFY(w.isVisible());
+            QVERIFY(w.FtdiRS);
+            QVERIFY(!QFileInfo::exists(settings));
+            // The keyboard focus is back on START, not in the "from:" date.
+            QCOMPARE(w.focusWidget(), w.ButtonConnect);
+        } else {
+            QVERIFY(result.isEmpty());
+            QTRY_VERIFY(!w.isVisible());
+            QVERIFY(!w.FtdiRS);
+            QVERIFY(!app.ProgresForm.isVisible());
+            QVERIFY(QFileInfo::exists(settings));
+            // What was stored is whole: objects with all their readings, none half-stored.
+            Database peer(QStringLiteral("peer"));
+            peer.setDatabaseName(file.path());
+            peer.open();
+            const int objects = peerInt(peer, QStringLiteral("select count(*) from OBIEKTY"));
+            const int readings = peerInt(peer, QStringLiteral("select count(*) from WYNIKI"));
+            QVERIFY(objects >= 1 && objects < 5);
+            QVERIFY(readings % 40 == 0 && readings >= 40 && readings < 200);
+        }
+        driver.stop();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        setErrorPresenter({});
     }
 
     void startButtonImportsAndLocksCommands()

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QStyle>
@@ -160,6 +161,37 @@ private slots:
             QStringLiteral("17.0°C"));
     }
 
+    // Once a column is sorted, clicks that must not sort leave its arrow where it is.
+    void arrowStaysOnClicksThatDoNotSort_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("mark title") << 0 << 0;
+        QTest::newRow("Fahrenheit title") << 2 << 1;
+    }
+
+    void arrowStaysOnClicksThatDoNotSort()
+    {
+        QFETCH(int, column);
+        QFETCH(int, scale);
+        start();
+        QHeaderView* header = w().JvDBUGTemp_details->horizontalHeader();
+        clickTitle(w().JvDBUGTemp_details, 1);
+        clickTitle(w().JvDBUGTemp_details, 1);
+        w().setRGjednostkaTIndex(scale);
+        for (int click = 0; click < 2; ++click) {
+            clickTitle(w().JvDBUGTemp_details, column);
+            QVERIFY(header->isSortIndicatorShown());
+            QCOMPARE(header->sortIndicatorSection(), 1);
+            QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+            QCOMPARE(w().lists().LastSortString[2], QStringLiteral("DATACZAS desc "));
+        }
+        // The next click on the sorted column still reverses it.
+        clickTitle(w().JvDBUGTemp_details, 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QVERIFY(m_errors.isEmpty());
+    }
+
     void cellClickTogglesOnlyMarkColumn()
     {
         start();
@@ -249,8 +281,16 @@ private slots:
         QCOMPARE(w().JvDBUGTempObjects->model()->index(0, 2).data().toString(),
             QStringLiteral("Chłodnia \"A\"; Склад"));
 
-        answer([&] { QTest::keyClick(m_app->FormEditName.Edit1, Qt::Key_Escape); });
+        // Near the screen's corner the dialog stays whole on the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCursor::setPos(screen.bottomRight() - QPoint(5, 5));
+        QRect shown;
+        answer([&] {
+            shown = m_app->FormEditName.frameGeometry();
+            QTest::keyClick(m_app->FormEditName.Edit1, Qt::Key_Escape);
+        });
         w().actMyname->trigger();
+        QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
         QSqlQuery q(m_peer->connection());
         QVERIFY(
             q.exec(QStringLiteral("select NAZWA_LONG from OBIEKTY where IDOB = 1")) && q.next());

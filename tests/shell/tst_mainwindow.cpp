@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QScreen>
 #include <QtTest>
 
 class TstMainWindow : public QObject {
@@ -255,12 +256,48 @@ private slots:
 
     void unwritableSettingsAreReported()
     {
-        // A folder standing where the file should be.
+        // A folder standing where the file should be: it can be neither read nor written.
         QDir().mkpath(m_settings);
         auto w = startWithDatabase();
-        w->close();
         QCOMPARE(m_errors.size(), 1);
+        QVERIFY(m_errors.first().startsWith(QStringLiteral("Cannot read the window settings")));
+        QCOMPARE(w->dtpDataOd->date(), QDate(2023, 6, 1));
+        w->close();
+        QCOMPARE(m_errors.size(), 2);
         QVERIFY(m_errors.first().contains(m_settings));
+        QVERIFY(m_errors.last().contains(m_settings));
+    }
+
+    // Stored values that would hide the window or a list are brought back into reach.
+    void storedPlacementKeptUsable_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<int>("panelWidth");
+        QTest::newRow("left list squeezed to nothing") << QRect(10, 10, 1400, 700) << 5;
+        QTest::newRow("result list squeezed away") << QRect(10, 10, 1400, 700) << 1390;
+        QTest::newRow("negative width") << QRect(10, 10, 1400, 700) << -300;
+        QTest::newRow("on a screen no longer there") << QRect(-5000, 3000, 1400, 700) << 572;
+        QTest::newRow("right of the screens") << QRect(20000, 10, 1400, 700) << 572;
+    }
+
+    void storedPlacementKeptUsable()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(int, panelWidth);
+        MainWindowSettings s;
+        s.geometry = stored;
+        s.panel8Width = panelWidth;
+        FormStorage(m_settings).save(s);
+        auto w = startWithDatabase();
+        // On the screen as far as its size allows, the top left corner always.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect placed = w->frameGeometry();
+        QVERIFY(screen.contains(placed.topLeft()));
+        QVERIFY(placed.left() + std::min(placed.width(), screen.width()) - 1 <= screen.right());
+        QVERIFY(placed.top() + std::min(placed.height(), screen.height()) - 1 <= screen.bottom());
+        QVERIFY(w->Panel8->width() >= 200);
+        QVERIFY(w->Panel5->width() >= 200);
+        QVERIFY(m_errors.isEmpty());
     }
 
     void startUpWithoutDatabase()

@@ -15,7 +15,14 @@
 #include <sys/stat.h>
 #include <cmath>
 
+#include "device/DeviceProtocol.h"
+#include "device/SimulatedLogger.h"
 #include "store/Database.h"
+
+#include <QtEndian>
+
+#include <QDirIterator>
+#include <csignal>
 
 class TstThulctl : public QObject {
     Q_OBJECT
@@ -110,6 +117,34 @@ private slots:
             QVERIFY2(!libraries.contains(QLatin1String(name)), name);
     }
 
+    // As run() sets it up, with a lock folder of its own: a program stuck elsewhere on the
+    // machine cannot hold this one up.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), m_place->folder() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        env.remove(QStringLiteral("THUL_DATABASE"));
+        const QString locks = m_place->folder() + QStringLiteral("/locks");
+        QDir().mkpath(locks);
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), locks);
+        env.insert(QStringLiteral("FIREBIRD_TMP"), locks);
+        return env;
+    }
+
+    // True once the process has the database file open, that is the engine has attached it.
+    static bool attached(qint64 pid, const QString& database)
+    {
+        QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::Files);
+        while (fds.hasNext()) {
+            if (QFileInfo(fds.next()).symLinkTarget() == database)
+                return true;
+        }
+        return false;
+    }
+
     void usage()
     {
         Run r = run({ QStringLiteral("frobnicate") });
@@ -199,6 +234,85 @@ private slots:
         QVERIFY2(r.out.contains(QStringLiteral("THUL_DATABASE"))
                 && r.out.contains(QStringLiteral("example.mervo.Thul/VKDBASE.fb")),
             qPrintable(r.out));
+    }
+
+    // A termination signal in the middle of an import: the import stops at a safe point, every
+    // stored object is complete, and the exit status says the import did not finish.
+    void signalStopsImport_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void signalStopsImport()
+    {
+        QFETCH(int, signal);
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(m_place->folder() + QStringLiteral("/thulctl"),
+            { QStringLiteral("--database"), m_place->path(), QStringLiteral("import"),
+                QStringLiteral("--simulate") });
+        QVERIFY(p.waitForStarted());
+        // The identity line comes once the logger answered, after the engine attached.
+        QByteArray seen;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (seen += p.readAllStandardError()).contains("SN:"), seen.constData(), 60000);
+        QVERIFY(p.state() == QProcess::Running);
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + signal);
+        QVERIFY(p.readAllStandardError().contains("Import stopped"));
+        // The objects stored are whole: each has all its valid readings, or none when the stop
+        // came between storing the object and asking for its readings.
+        const LoggerModel demo = LoggerModel::demo();
+        int complete = 0;
+        for (const SimObject& object : demo.objects) {
+            int valid = 0;
+            for (const SimMeasurement& m : object.measurements) {
+                QByteArray record(9, '\0');
+                qToLittleEndian<quint16>(m.dateWord, record.data() + 3);
+                qToLittleEndian<quint16>(m.timeWord, record.data() + 5);
+                valid += protocol::decodeMeasurementRecord(record, 0).isValid() ? 1 : 0;
+            }
+            const int stored = count(QStringLiteral("select count(*) from WYNIKI w join OBIEKTY o "
+                                                    "on o.IDOB = w.IDOB where o.IDO_INDEV = %1")
+                                         .arg(object.number));
+            QVERIFY2(stored == 0 || stored == valid,
+                qPrintable(QStringLiteral("object %1: %2 of %3").arg(object.number).arg(stored).arg(valid)));
+            complete += stored == valid ? 1 : 0;
+        }
+        QVERIFY(complete < demo.objects.size());
+    }
+
+    // SIGTERM ends the window program as a logout would: settings saved, exit status 0.
+    void signalEndsWindowProgram()
+    {
+        const QDir bin(QStringLiteral(THUL_BIN_DIR));
+        QVERIFY(QFile::copy(
+            bin.filePath(QStringLiteral("thul")), m_place->folder() + QStringLiteral("/thul")));
+        QFile::setPermissions(m_place->folder() + QStringLiteral("/thul"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(m_place->folder() + QStringLiteral("/thul"),
+            { QStringLiteral("--database"), m_place->path() });
+        QVERIFY(p.waitForStarted());
+        const QString database = QFileInfo(m_place->path()).canonicalFilePath();
+        QTRY_VERIFY_WITH_TIMEOUT(attached(p.processId(), database), 60000);
+        // Past the attach, the engine's handlers have been replaced by the program's again.
+        QTest::qWait(500);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY2(p.waitForFinished(30000), "thul ignored SIGTERM");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(m_place->folder() + QStringLiteral("/config/Mervo.cfp")));
+        // The database was left detached and whole.
+        QCOMPARE(count(QStringLiteral("select count(*) from VKDDEVICES where IDDEV = 14")), 1);
     }
 
     void withoutLoggerAndWithoutDatabase()
