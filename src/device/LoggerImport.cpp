@@ -38,6 +38,13 @@ int LoggerImport::objectBarPosition(int index, int objectCount)
     return 60 + int(std::nearbyint(index * step));
 }
 
+void LoggerImport::processMessages()
+{
+    m_view.processMessages();
+    if (m_view.stopRequested())
+        throw ImportStopped();
+}
+
 void LoggerImport::showFailure(ImportLabel label)
 {
     m_view.setLabelVisible(label, true);
@@ -109,6 +116,10 @@ int LoggerImport::ButtonConnectClick()
         m_view.hideProgress();
         throw;
     }
+    if (m_view.stopRequested()) {
+        m_view.hideProgress();
+        throw ImportStopped();
+    }
     m_state.FlagaJest = false;
     if (found == 0) {
         m_view.setLabelVisible(ImportLabel::Search, false);
@@ -123,7 +134,7 @@ int LoggerImport::ButtonConnectClick()
         m_state.USBPortSerial = m_state.ListaPPDev[0];
         if (m_ftdi.fconnected)
             m_ftdi.closeDevice();
-        m_view.processMessages();
+        processMessages();
         if (!m_ftdi.openDeviceBySerial(m_state.USBPortSerial)) {
             // A logger that is there but may not be opened is no missing logger: say why.
             const OpenFailure failure = m_ftdi.api().lastOpenFailure();
@@ -144,14 +155,14 @@ int LoggerImport::ButtonConnectClick()
         QByteArray identity = SendCommand(
             m_ftdi, protocol::identityCommand(), protocol::kIdentityReplyLength, m_clock);
         m_view.setLabelVisible(ImportLabel::Search, false);
-        m_view.processMessages();
+        processMessages();
         if (!protocol::isValidIdentity(identity)) {
             showFailure(ImportLabel::NoDevice);
             m_view.setBusy(false);
             return -1;
         }
         m_view.setLabelVisible(ImportLabel::Import, true);
-        m_view.processMessages();
+        processMessages();
         m_state.FlagaJest = true;
         protocol::DeviceIdentity id = protocol::decodeIdentity(identity);
         m_state.DevFirmWare = id.firmwareBytes;
@@ -160,7 +171,7 @@ int LoggerImport::ButtonConnectClick()
 
         // 10-12: object list.
         QByteArray list = SendCommand(m_ftdi, protocol::objectListCommand(), 0, m_clock);
-        m_view.processMessages();
+        processMessages();
         if (!protocol::isValidListReply(list))
             return importFailed();
         int recordsRead = 0;
@@ -184,6 +195,12 @@ int LoggerImport::ButtonConnectClick()
             m_view.setBar(objectBarPosition(i, k));
             const bool valid = protocol::isValidListReply(measurements);
             const int objectKey = key;
+            // A stop asked for meanwhile: the object whose reply is in is stored whole, no next
+            // command is sent and no next object added, so nothing is left half-stored.
+            if (valid && m_view.stopRequested()) {
+                storeReadings(objectKey, measurements);
+                throw ImportStopped();
+            }
             if (valid && i + 1 < k) {
                 protocol::ObjectRecord next = protocol::decodeObjectRecord(list, i + 1);
                 pending

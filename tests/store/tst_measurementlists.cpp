@@ -367,6 +367,8 @@ private slots:
     // of the engine's bare words; the object list still opens.
     void damagedResultsAreNamed()
     {
+        if (m_file->onServer())
+            QSKIP("The server holds its file and its pages in its cache: damaged here alone.");
         fill();
         const int relation = peerInt(QStringLiteral(
             "select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = 'WYNIKI'"));
