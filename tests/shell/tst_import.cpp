@@ -426,6 +426,8 @@ private slots:
         QStringList errors;
         setErrorPresenter([&](QWidget*, const QString& m) { errors << m; });
         TestDatabase file;
+        if (file.onServer())
+            QSKIP("the window opens the database file in its own folder");
         const QString settings = file.folder() + QStringLiteral("/Mervo.cfp");
         THULData app(file.folder(), settings);
         TMainUniTHULForm& w = app.MainUniTHULForm;

@@ -116,7 +116,9 @@ LoggerModel loggerModel(int objects, int readings)
         SimObject obj;
         obj.number = quint8(1 + o);
         obj.name = QByteArray("Chłodnia ") + QByteArray::number(o + 1);
-        const QDateTime start(QDate(2024, 10, 27), QTime(1, 0));
+        // The logger's clock knows no daylight saving: minutes through the autumn hour never
+        // repeat, whatever the zone of the machine running the test.
+        const QDateTime start(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC);
         for (int r = 0; r < readings; ++r) {
             QDateTime t = start.addSecs(60 * r);
             obj.measurements << SimMeasurement { quint32(r + 1),
