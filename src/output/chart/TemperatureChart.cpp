@@ -306,8 +306,13 @@ void TemperatureChart::plotAreaMoved()
 {
     // Only a new size of the chart refits the marker room: a plot area that moved because
     // the labels grew or shrank stays as it is, or the two would chase each other.
-    if (m_applying || size() == m_appliedSize)
+    if (m_applying)
         return;
+    if (size() == m_appliedSize) {
+        // Our own time labels follow the plot area; they touch no axis.
+        updateTimeLabels();
+        return;
+    }
     applyView();
 }
 
