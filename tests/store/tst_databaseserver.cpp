@@ -306,7 +306,8 @@ private slots:
         ProcedureImportStore importStore(store);
         const int key = importStore.addObject(14, 7, QStringLiteral("Chłodnia 7"));
         const int readings = 2 * ProcedureImportStore::BlockSize + 5;
-        const QDateTime start(QDate(2024, 10, 27), QTime(1, 0));
+        // The logger's wall clock: no minute of the autumn hour repeats in any zone.
+        const QDateTime start(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC);
         for (int pass = 0; pass < 2; ++pass) {
             importStore.beginReadings();
             for (int r = 0; r < readings; ++r)
