@@ -206,5 +206,20 @@ BEGIN
   SUSPEND;
 END^
 
+/* The serial number of the logger an object's readings came from last. Two imports of the same
+   logger at once write the same number: whichever finishes first has done it. */
+CREATE OR ALTER PROCEDURE P_REJESTRATOR_OBIEKTU (
+  IDOB INTEGER,
+  NUMER_SER VARCHAR(30))
+AS
+BEGIN
+  UPDATE OR INSERT INTO REJESTRATOR_OBIEKTU (IDOB, NUMER_SER, DATA_ODCZYTU)
+    VALUES (:IDOB, :NUMER_SER, CURRENT_TIMESTAMP)
+    MATCHING (IDOB);
+  WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE unique_key_violation DO
+  BEGIN
+  END
+END^
+
 SET TERM ; ^
 COMMIT;

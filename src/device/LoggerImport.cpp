@@ -167,6 +167,7 @@ int LoggerImport::ButtonConnectClick()
         protocol::DeviceIdentity id = protocol::decodeIdentity(identity);
         m_state.DevFirmWare = id.firmwareBytes;
         m_view.setIdentity(id.firmware(), id.serialNumber(), m_phrase(3));
+        m_store.setLogger(id.serialNumber());
         m_view.setBar(50);
 
         // 10-12: object list.

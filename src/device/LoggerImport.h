@@ -56,6 +56,8 @@ class ImportStore {
 public:
     virtual ~ImportStore() = default;
     virtual int addObject(int deviceId, int objectNumber, const QString& name) = 0;
+    // The serial number of the logger being read, before its first object.
+    virtual void setLogger(const QString& serialNumber) { Q_UNUSED(serialNumber); }
     virtual void beginReadings() { }
     virtual void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number)
         = 0;

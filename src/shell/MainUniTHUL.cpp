@@ -16,11 +16,13 @@
 #include "output/export/MeasurementExports.h"
 #include "output/export/ui/ExportDialogs.h"
 #include "output/preview/ReportPreview.h"
+#include "output/summary/SummaryReport.h"
 #include "shell/ErrorBox.h"
 #include "shell/FormStorage.h"
 #include "store/DatabaseLocation.h"
 #include "shell/ImportWiring.h"
 #include "shell/SpreadsheetProbe.h"
+#include "shell/StatisticsSettings.h"
 #include "shell/TerminationSignals.h"
 #include "store/DataSetModel.h"
 #include "store/DatabaseHome.h"
@@ -73,6 +75,7 @@ TMainUniTHULForm::TMainUniTHULForm(
     LangManEngine1.loadLanguages(AppLocations::sharedFiles(programPath));
     buildWindow();
     buildLimits();
+    buildSummaryReport();
     // After the grids have their models: the client records the English texts of everything.
     m_translation = new TranslationClient(this, LangManEngine1);
     addTextSlots(*m_translation);
@@ -559,8 +562,9 @@ void TMainUniTHULForm::btnExportXLSClick()
 void TMainUniTHULForm::btnRaportClick()
 {
     if (m_report)
-        showReportPreview(*m_report, this, m_exportView.get(),
-            [this](QWidget* w) { return translateWindow(w); });
+        showReportPreview(
+            *m_report, this, m_exportView.get(), [this](QWidget* w) { return translateWindow(w); },
+            [this](QWidget* preview) { actReportSummaryExecute(preview); });
 }
 
 void TMainUniTHULForm::setDeviceBackEnd(std::unique_ptr<D2xx> d2xx, std::unique_ptr<Clock> clock)

@@ -24,6 +24,7 @@ class QRadioButton;
 class QSplitter;
 class QTabWidget;
 class QTableView;
+class QToolButton;
 class MeasurementStore;
 class TFormEditName;
 class TWykresForm;
@@ -187,6 +188,13 @@ public:
             *actDelObject = nullptr;
     // "Limits…" on the object list's context menu and its dialog, created with the window.
     QAction* actLimits = nullptr;
+    // The reports on the "Report" button's menu.
+    QAction* actReportMeasurement = nullptr;
+    QAction* actReportSummary = nullptr;
+    QMenu* PopReport = nullptr;
+    QToolButton* btnRaportMenu = nullptr;
+    // Previews the summary report of the marked objects over parent.
+    void actReportSummaryExecute(QWidget* parent);
     TFormLimits* FormLimits = nullptr;
     void actLimitsExecute();
     // The alarm limits of an object, read once and kept until the dialog changes them.
@@ -221,6 +229,8 @@ private:
     void buildLowerPanel();
     void buildActions();
     void buildLimits();
+    void buildSummaryReport();
+    void ensureSummaryReport();
     void placeTopRightControls();
     // The current language's banner in front, the header labels and controls before it.
     void showLanguageBanner();
@@ -240,6 +250,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<D2xx> m_d2xx;
     std::unique_ptr<MeasurementReport> m_report;
+    std::unique_ptr<class SummaryReport> m_summary;
     std::unique_ptr<FileDialogChooser> m_saveChooser;
     std::unique_ptr<InfoFormExportView> m_exportView;
     std::unique_ptr<MeasurementExports> m_exports;

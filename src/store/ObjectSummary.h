@@ -10,6 +10,7 @@ struct ObjectSummary {
     int index = 0; // IDO_INDEV
     QString thulName;
     QString myName;
+    QString loggerSerial; // of the logger last read; empty when none was noted
     ObjectStatistics statistics;
 };
 

@@ -13,7 +13,11 @@ int ProcedureImportStore::addObject(int deviceId, int objectNumber, const QStrin
     p.setParam(4, QString(QLatin1String("")));
     p.setParam(5, 0);
     p.execute();
-    return p.output(QStringLiteral("IDOBJ")).toInt();
+    const int key = p.output(QStringLiteral("IDOBJ")).toInt();
+    if (!m_serialNumber.isEmpty())
+        m_store.FDConnection1.exec(QStringLiteral("execute procedure P_REJESTRATOR_OBIEKTU(?, ?)"),
+            { key, m_serialNumber.left(30) });
+    return key;
 }
 
 void ProcedureImportStore::addMeasurement(

@@ -12,6 +12,8 @@
 // once, an object's readings in one transaction. On a server, where every statement is a round
 // trip over the network, the readings go there a block at a time, each still through
 // P_WYNIKI_UI, in one prepared EXECUTE BLOCK.
+// Each object also notes the serial number of the logger it was read from
+// (P_REJESTRATOR_OBIEKTU).
 class ProcedureImportStore : public ImportStore {
 public:
     explicit ProcedureImportStore(MeasurementStore& store)
@@ -19,6 +21,7 @@ public:
     {
     }
     int addObject(int deviceId, int objectNumber, const QString& name) override;
+    void setLogger(const QString& serialNumber) override { m_serialNumber = serialNumber; }
     void beginReadings() override;
     void addMeasurement(int objectKey, const QDateTime& when, float celsius, int number) override;
     int commitReadings() override;
@@ -39,4 +42,5 @@ private:
     std::vector<Pending> m_pending;
     std::unique_ptr<QSqlQuery> m_block; // prepared for BlockSize readings, within the batch
     int m_refused = 0;
+    QString m_serialNumber;
 };

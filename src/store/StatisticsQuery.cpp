@@ -66,4 +66,18 @@ ObjectStatistics objectStatistics(
     return finishStatistics(a, limits, activationKelvin);
 }
 
+QVector<Reading> markedReadings(Database& db, int objectKey)
+{
+    QVector<Reading> readings;
+    db.exec(QStringLiteral("select cast(DATACZAS as varchar(30)), DANE2 from WYNIKI "
+                           "where IDOB = ? and REZI1 = 1 and DANE2 is not null "
+                           "and DATACZAS is not null order by DATACZAS"),
+        { objectKey }, [&readings](QSqlQuery& q) {
+            while (q.next())
+                readings.append(
+                    { zoneFreeTime(q.value(0).toString()), storedCelsius(q.value(1).toDouble()) });
+        });
+    return readings;
+}
+
 } // namespace StatisticsQuery

@@ -11,6 +11,10 @@ namespace StatisticsQuery {
 ObjectStatistics objectStatistics(Database& db, int objectKey, const TemperatureLimits& limits,
     double activationKelvin = DefaultActivationKelvin);
 
+// The object's marked readings that have a temperature, in time order (for its small chart).
+// Throws DatabaseError.
+QVector<Reading> markedReadings(Database& db, int objectKey);
+
 // A stored single-precision temperature as the decimal the logger sent: rounded to 1/10,000 of a
 // degree, as the procedure takes it.
 double storedCelsius(double value);

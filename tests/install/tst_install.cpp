@@ -68,8 +68,10 @@ private slots:
         for (const QString& lang : { QStringLiteral("en"), QStringLiteral("pl"),
                  QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es"),
                  QStringLiteral("ru"), QStringLiteral("it") }) {
-            const QString t = QStringLiteral("share/%1/MervTHULrep_%2T.fr3").arg(Id, lang);
-            QTest::newRow(qPrintable(t)) << t;
+            for (const QString& kind : { QStringLiteral("rep"), QStringLiteral("sum") }) {
+                const QString t = QStringLiteral("share/%1/MervTHUL%2_%3T.fr3").arg(Id, kind, lang);
+                QTest::newRow(qPrintable(t)) << t;
+            }
             if (lang == QLatin1String("en"))
                 continue; // English is built in
             for (const QString& f :

@@ -212,6 +212,9 @@ private slots:
                 for (const char* index :
                     { "IX_WYNIKI_OB_CZAS_DESC", "IX_WYNIKI_OB_DANE2", "IX_WYNIKI_OB_DANE2_DESC" })
                     db.exec(QStringLiteral("drop index ") + QLatin1String(index));
+                // The steps after it are undone too, so that the upgrade can run them again.
+                db.exec(QStringLiteral("drop procedure P_REJESTRATOR_OBIEKTU"));
+                db.exec(QStringLiteral("drop table REJESTRATOR_OBIEKTU"));
                 db.exec(QStringLiteral("update WERSJA_SCHEMATU set WERSJA = ?"), { before });
             }
         }

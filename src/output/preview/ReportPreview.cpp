@@ -4,6 +4,7 @@
 #include "output/export/MeasurementExports.h"
 #include "output/preview/PreviewPageView.h"
 #include "output/print/ReportPrint.h"
+#include "output/summary/SummaryReport.h"
 #include "shell/ErrorBox.h"
 
 #include <QAction>
@@ -249,6 +250,22 @@ void ReportPreview::updateToolTips()
     }
 }
 
+QAction* ReportPreview::addReportAction(
+    const QString& name, const QString& text, std::function<void()> open)
+{
+    m_toolBar->addSeparator();
+    QAction* a = m_toolBar->addAction(text);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, open = std::move(open)] {
+        try {
+            open();
+        } catch (const ThulError& e) {
+            showError(e.message());
+        }
+    });
+    return a;
+}
+
 void ReportPreview::addTextSlots(TranslationClient& client)
 {
     // Kept readable on the window too, beside the widgets' texts.
@@ -448,8 +465,32 @@ void ReportPreview::pageSetup()
     }
 }
 
+namespace {
+
+// Page setup in the preview prepares the design again on the new paper; bands that fill the
+// width follow it.
+ReportPreview::Reprepare reprepareOnPaper(
+    ReportEngine& engine, const ReportTemplate& design, std::function<PreparedReport()> prepare)
+{
+    return [&engine, design, prepare = std::move(prepare)](const PageSetup& page) {
+        ReportTemplate t = design;
+        const double oldWidth = t.page.bandWidth();
+        t.page = page;
+        for (ReportBand& b : t.bands) {
+            for (ReportObject& o : b.objects) {
+                if (o.rect.left() == 0 && qFuzzyCompare(o.rect.width(), oldWidth))
+                    o.rect.setWidth(t.page.bandWidth());
+            }
+        }
+        engine.setDesign(t);
+        return prepare();
+    };
+}
+
+} // namespace
+
 void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress,
-    const WindowTranslator& translate)
+    const WindowTranslator& translate, const std::function<void(QWidget*)>& openSummary)
 {
     PreparedReport pages;
     {
@@ -475,20 +516,32 @@ void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* p
     preview.setReport(std::move(pages));
     const ReportTemplate design = report.frxReport1.design();
     preview.setReprepare(
-        [&report, design](const PageSetup& page) {
-            ReportTemplate t = design;
-            // Bands that fill the width follow the new paper.
-            const double oldWidth = t.page.bandWidth();
-            t.page = page;
-            for (ReportBand& b : t.bands) {
-                for (ReportObject& o : b.objects) {
-                    if (o.rect.left() == 0 && qFuzzyCompare(o.rect.width(), oldWidth))
-                        o.rect.setWidth(t.page.bandWidth());
-                }
-            }
-            report.frxReport1.setDesign(t);
-            return report.prepareReport();
-        },
+        reprepareOnPaper(report.frxReport1, design, [&report] { return report.prepareReport(); }),
+        design.page);
+    if (openSummary) {
+        preview.addReportAction(QStringLiteral("actSummaryReport"),
+            QCoreApplication::translate("ReportPreview", "Summary report"),
+            [&preview, openSummary] { openSummary(&preview); });
+    }
+    if (TranslationClient* client = translate ? translate(&preview) : nullptr)
+        preview.addTextSlots(*client);
+    preview.exec();
+}
+
+void showSummaryPreview(SummaryReport& report, const QVector<ReportExport>& exports,
+    QWidget* parent, const WindowTranslator& translate)
+{
+    PreparedReport pages;
+    {
+        BusyCursor busy;
+        pages = report.setupAndPrepare();
+    }
+    ReportPreview preview(parent);
+    preview.setExports(exports);
+    preview.setReport(std::move(pages));
+    const ReportTemplate design = report.engine.design();
+    preview.setReprepare(
+        reprepareOnPaper(report.engine, design, [&report] { return report.prepare(); }),
         design.page);
     if (TranslationClient* client = translate ? translate(&preview) : nullptr)
         preview.addTextSlots(*client);

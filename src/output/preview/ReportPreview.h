@@ -33,6 +33,9 @@ public:
     using Reprepare = std::function<PreparedReport(const PageSetup&)>;
     void setReprepare(Reprepare reprepare, const PageSetup& current);
 
+    // A command at the end of the tool bar that opens another report of the same data.
+    QAction* addReportAction(const QString& name, const QString& text, std::function<void()> open);
+
     PreviewPageView* pageView() const { return m_view; }
     int currentPage() const; // 1-based
 
@@ -80,6 +83,13 @@ private:
 // What the main window's btnRaportClick runs: SetupReport, prepare afresh, and the preview,
 // modal, in the current language when translate is given. Throws ThulError (the missing
 // template) before any window opens. A preparation that takes longer than half a second shows
-// its progress through progress.
+// its progress through progress. openSummary, when given, is offered in the preview's tool bar
+// and called with the preview as the parent of what it opens.
 void showReportPreview(MeasurementReport& report, QWidget* parent, ExportView* progress = nullptr,
-    const WindowTranslator& translate = {});
+    const WindowTranslator& translate = {}, const std::function<void(QWidget*)>& openSummary = {});
+
+class SummaryReport;
+// The summary report in the same preview: set up, prepared and shown modally. Throws ThulError
+// (a missing template, the database) before any window opens.
+void showSummaryPreview(SummaryReport& report, const QVector<ReportExport>& exports,
+    QWidget* parent, const WindowTranslator& translate = {});
