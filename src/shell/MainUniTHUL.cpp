@@ -257,6 +257,7 @@ void TMainUniTHULForm::FormShow()
             [this] { return IsExcelExport; }, [this] { return IsOpenOffExport; });
         if (!m_dataExportFilter.isEmpty())
             m_exports->dlgSaveExport.filter = m_dataExportFilter;
+        m_exports->setActivationKelvin([this] { return loadActivationKelvin(m_settingsPath); });
     }
     if (m_windows.WykresForm)
         m_windows.WykresForm->setReport(&m_report->frxReport1, shared);

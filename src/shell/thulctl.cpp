@@ -192,8 +192,9 @@ int runExport(Workplace& place, const QString& formatName, const QString& path)
     MeasurementReport report(
         place.store, place.sharedFiles, [&place] { return place.languageNumber(); },
         [scale] { return scale; });
-    exportMeasurementReport(
-        report, place.store, formats.value(formatName), path, place.languages.lexicon().GetItem(9));
+    exportMeasurementReport(report, place.store, formats.value(formatName), path,
+        place.languages.lexicon().GetItem(9),
+        [] { return loadActivationKelvin(FormStorage::defaultPath()); });
     return Success;
 }
 

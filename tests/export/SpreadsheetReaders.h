@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 #include <zip.h>
 
@@ -109,6 +110,7 @@ struct Workbook {
     struct Sheet {
         QString name;
         QMap<std::pair<int, int>, QString> cells; // (row, column) -> text
+        QMap<std::pair<int, int>, double> numbers; // NUMBER cells
         QMap<std::pair<int, int>, int> xf;
         QMap<int, int> columnWidths; // column -> 1/256 characters
         QVector<std::array<int, 4>> merges; // row1, row2, col1, col2
@@ -118,6 +120,14 @@ struct Workbook {
     QStringList strings;
     quint32 stringReferences = 0;
     int codePage = 0;
+    QMap<int, QString> formats; // FORMAT: index -> mask
+    QVector<int> xfFormats; // XF in order -> its number format index
+    // The number format mask of a cell's XF ("" for General and built-in formats).
+    QString formatOf(const Sheet& sheet, int row, int column) const
+    {
+        const int x = sheet.xf.value({ row, column }, -1);
+        return x >= 0 && x < xfFormats.size() ? formats.value(xfFormats[x]) : QString();
+    }
     QVector<Sheet> sheets;
     int extSstBuckets = 0;
 
@@ -200,6 +210,16 @@ struct Workbook {
             const Record& r = globals[i];
             if (r.type == 0x0042)
                 codePage = u16(r.body, 0);
+            if (r.type == 0x041E) {
+                const int n = u16(r.body, 2);
+                const bool wide = r.body[4] & 1;
+                QString mask;
+                for (int k = 0; k < n; ++k)
+                    mask += wide ? QChar(u16(r.body, 5 + 2 * k)) : QChar::fromLatin1(r.body[5 + k]);
+                formats[u16(r.body, 0)] = mask;
+            }
+            if (r.type == 0x00E0)
+                xfFormats.append(u16(r.body, 2));
             if (r.type == 0x0085) {
                 const int n = quint8(r.body[6]);
                 const bool wide = r.body[7] & 1;
@@ -231,6 +251,14 @@ struct Workbook {
                     if (index >= quint32(strings.size()))
                         throw std::runtime_error("LABELSST past the SST");
                     sheet.cells[{ row, col }] = strings[int(index)];
+                    sheet.xf[{ row, col }] = u16(r.body, 4);
+                }
+                if (r.type == 0x0203) {
+                    const int row = u16(r.body, 0), col = u16(r.body, 2);
+                    const quint64 bits = quint64(u32(r.body, 6)) | (quint64(u32(r.body, 10)) << 32);
+                    double v;
+                    std::memcpy(&v, &bits, sizeof v);
+                    sheet.numbers[{ row, col }] = v;
                     sheet.xf[{ row, col }] = u16(r.body, 4);
                 }
                 if (r.type == 0x007D) {
@@ -307,8 +335,12 @@ struct OdsContent {
         QVector<QStringList> rows;
         QVector<QStringList> styles;
         QVector<QVector<int>> spans;
+        QVector<QStringList> types; // office:value-type, "" for none
+        QVector<QStringList> values; // office:value or office:date-value
     };
     QVector<Sheet> sheets;
+    QMap<QString, QString> dataStyles; // cell style -> its data style
+    QStringList dateStyles; // the names of number:date-style elements
     QMap<QString, QString> backgrounds; // cell style -> colour
     QMap<QString, QString> columnWidths; // column style -> width
 
@@ -323,22 +355,33 @@ struct OdsContent {
             const auto a = r.attributes();
             if (r.name() == u"style") {
                 style = a.value(QStringLiteral("style:name")).toString();
+                if (a.hasAttribute(QStringLiteral("style:data-style-name")))
+                    dataStyles[style] = a.value(QStringLiteral("style:data-style-name")).toString();
+            } else if (r.name() == u"date-style") {
+                dateStyles.append(a.value(QStringLiteral("style:name")).toString());
             } else if (r.name() == u"table-cell-properties") {
                 backgrounds[style] = a.value(QStringLiteral("fo:background-color")).toString();
             } else if (r.name() == u"table-column-properties") {
                 columnWidths[style] = a.value(QStringLiteral("style:column-width")).toString();
             } else if (r.name() == u"table") {
-                sheets.append({ a.value(QStringLiteral("table:name")).toString(), {}, {}, {} });
+                sheets.append(
+                    { a.value(QStringLiteral("table:name")).toString(), {}, {}, {}, {}, {} });
             } else if (r.name() == u"table-row") {
                 sheets.last().rows.append(QStringList());
                 sheets.last().styles.append(QStringList());
                 sheets.last().spans.append(QVector<int>());
+                sheets.last().types.append(QStringList());
+                sheets.last().values.append(QStringList());
             } else if (r.name() == u"table-cell" || r.name() == u"covered-table-cell") {
                 const int repeat
                     = std::max(1, a.value(QStringLiteral("table:number-columns-repeated")).toInt());
                 const int span
                     = std::max(1, a.value(QStringLiteral("table:number-columns-spanned")).toInt());
                 const QString cellStyle = a.value(QStringLiteral("table:style-name")).toString();
+                const QString type = a.value(QStringLiteral("office:value-type")).toString();
+                const QString value = type == u"date"
+                    ? a.value(QStringLiteral("office:date-value")).toString()
+                    : a.value(QStringLiteral("office:value")).toString();
                 QString text;
                 if (r.name() == u"table-cell") {
                     // <text:p> with <text:s text:c="n"/> for runs of blanks.
@@ -356,6 +399,8 @@ struct OdsContent {
                     sheets.last().rows.last().append(text);
                     sheets.last().styles.last().append(cellStyle);
                     sheets.last().spans.last().append(span);
+                    sheets.last().types.last().append(type);
+                    sheets.last().values.last().append(value);
                 }
             }
         }

@@ -419,7 +419,8 @@ private slots:
         const readers::OdsArchive zip(readAll(out(QStringLiteral("data.ods"))));
         QCOMPARE(zip.names.value(0), QStringLiteral("mimetype"));
         const readers::OdsContent c(zip.files.value(QStringLiteral("content.xml")));
-        QCOMPARE(c.sheets.size(), 1);
+        // The report's page, then "Summary" and "Readings".
+        QCOMPARE(c.sheets.size(), 3);
         const auto& rows = c.sheets[0].rows;
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows[0].value(1), QStringLiteral("Probe: T1, Cold room; north"));
@@ -436,7 +437,7 @@ private slots:
         m_exports->btnExportXLSClick();
         const readers::Workbook wb
             = readers::Workbook::fromFile(readAll(out(QStringLiteral("data.xls"))));
-        QCOMPARE(wb.sheets.size(), 1);
+        QCOMPARE(wb.sheets.size(), 3);
         const auto& s = wb.sheets[0];
         QCOMPARE(s.cells.value({ 0, 1 }), QStringLiteral("Probe: T1, Cold room; north"));
         QCOMPARE(s.cells.value({ 1, 0 }), QStringLiteral("05.07.2023    14:03"));
@@ -445,6 +446,152 @@ private slots:
         QCOMPARE(s.cells.size(), 8);
         // Column widths from the layout: the date column is the widest of the result columns.
         QVERIFY(s.columnWidths.value(1) > s.columnWidths.value(2));
+    }
+
+    void typedSheets_data()
+    {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("xls Celsius") << 1 << 0;
+        QTest::newRow("xls Fahrenheit") << 1 << 1;
+        QTest::newRow("ods Celsius") << 2 << 0;
+        QTest::newRow("ods Fahrenheit") << 2 << 1;
+    }
+
+    // "Summary" and "Readings" after the report's rows: numbers as numbers, times as dates, in
+    // the scale the report shows, read back from the file.
+    void typedSheets()
+    {
+        QFETCH(int, filterIndex);
+        QFETCH(int, scale);
+        addSampleData();
+        m_store->FDConnection1.exec(
+            QStringLiteral("execute procedure P_REJESTRATOR_OBIEKTU(1, 'PP7788')"));
+        m_scale = scale;
+        const bool f = scale == 1;
+        auto t = [f](double c) { return f ? c * 1.8 + 32 : c; };
+        answer(out(QStringLiteral("typed")), filterIndex);
+        m_exports->btnExportXLSClick();
+
+        // A cell as (kind, value): "n" numbers, "d" dates (ISO), "s" texts, "" empty.
+        using Cell = std::pair<QString, QVariant>;
+        std::function<Cell(int sheet, int row, int column)> cell;
+        QStringList names;
+        std::optional<readers::Workbook> wb;
+        std::optional<readers::OdsContent> ods;
+        if (filterIndex == 1) {
+            wb.emplace(readers::Workbook::fromFile(readAll(out(QStringLiteral("typed.xls")))));
+            for (const auto& sheet : wb->sheets)
+                names.append(sheet.name);
+            cell = [&wb](int sheet, int row, int column) -> Cell {
+                const auto& s = wb->sheets[sheet];
+                if (s.numbers.contains({ row, column })) {
+                    const double v = s.numbers.value({ row, column });
+                    if (wb->formatOf(s, row, column).contains(QStringLiteral("yyyy"))) {
+                        const qint64 ms = qRound64(v * 86400000.0);
+                        return { QStringLiteral("d"),
+                            QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)
+                                .addMSecs(ms)
+                                .toString(Qt::ISODate)
+                                .chopped(1) };
+                    }
+                    return { QStringLiteral("n"), v };
+                }
+                if (s.cells.contains({ row, column }))
+                    return { QStringLiteral("s"), s.cells.value({ row, column }) };
+                return { QString(), QVariant() };
+            };
+        } else {
+            const readers::OdsArchive zip(readAll(out(QStringLiteral("typed.ods"))));
+            ods.emplace(zip.files.value(QStringLiteral("content.xml")));
+            for (const auto& sheet : ods->sheets)
+                names.append(sheet.name);
+            cell = [&ods](int sheet, int row, int column) -> Cell {
+                const auto& s = ods->sheets[sheet];
+                const QString type = s.types.value(row).value(column);
+                if (type == u"float")
+                    return { QStringLiteral("n"), s.values[row][column].toDouble() };
+                if (type == u"date") {
+                    // Shown as a date: the cell's style has a date style.
+                    const QString style = s.styles[row][column];
+                    if (!ods->dateStyles.contains(ods->dataStyles.value(style)))
+                        return { QStringLiteral("date without a date style"), QVariant() };
+                    return { QStringLiteral("d"), s.values[row][column] };
+                }
+                if (type == u"string")
+                    return { QStringLiteral("s"), s.rows[row][column] };
+                return { QString(), QVariant() };
+            };
+        }
+        QCOMPARE(
+            names.mid(1), QStringList({ QStringLiteral("Summary"), QStringLiteral("Readings") }));
+
+        auto number = [](double v) { return Cell { QStringLiteral("n"), v }; };
+        auto text = [](const char* v) {
+            return Cell { QStringLiteral("s"), QString::fromUtf8(v) };
+        };
+        auto date = [](const char* v) {
+            return Cell { QStringLiteral("d"), QString::fromUtf8(v) };
+        };
+        auto same = [](const Cell& a, const Cell& b) {
+            if (a.first != b.first)
+                return false;
+            if (a.first == u"n")
+                return qFuzzyCompare(1.0 + a.second.toDouble(), 1.0 + b.second.toDouble());
+            return a.second == b.second;
+        };
+        struct Expect {
+            int sheet, row, column;
+            Cell value;
+        };
+        const QVector<Expect> expected = {
+            { 1, 0, 0, text("index") },
+            { 1, 0, 8, text("min") },
+            { 1, 1, 0, number(1) },
+            { 1, 1, 1, text("T1") },
+            { 1, 1, 2, text("Cold room; north") },
+            { 1, 1, 3, text("PP7788") },
+            { 1, 1, 4, number(2) },
+            { 1, 1, 6, date("2023-07-05T14:03:00") },
+            { 1, 1, 8, number(t(-0.5)) },
+            { 1, 1, 9, date("2023-07-05T14:13:00") },
+            { 1, 1, 10, number(t(21.5)) },
+            { 1, 1, 12, number(t(10.5)) },
+            { 1, 1, 15, { QString(), QVariant() } }, // no lower limit
+            { 1, 1, 20, text("no limits") },
+            { 1, 2, 1, text("T2") },
+            { 1, 2, 3, { QString(), QVariant() } }, // no serial number noted
+            { 1, 2, 10, number(t(20.0)) },
+            // The marked object without marked readings is listed, with nothing to measure.
+            { 1, 3, 1, text("T3") },
+            { 1, 3, 4, number(0) },
+            { 1, 3, 8, { QString(), QVariant() } },
+            { 1, 3, 20, text("no readings") },
+            { 1, 4, 1, { QString(), QVariant() } },
+            { 2, 0, 3, text("time") },
+            { 2, 0, 4,
+                Cell { QStringLiteral("s"),
+                    f ? QStringLiteral("temperature (°F)") : QStringLiteral("temperature (°C)") } },
+            { 2, 1, 0, number(1) },
+            { 2, 1, 1, text("T1") },
+            { 2, 1, 3, date("2023-07-05T14:03:00") },
+            { 2, 1, 4, number(t(21.5)) },
+            { 2, 2, 3, date("2023-07-05T14:13:00") },
+            { 2, 2, 4, number(t(-0.5)) },
+            { 2, 3, 2, text("Store \"B\"") },
+            { 2, 3, 4, number(t(20.0)) },
+            { 2, 4, 0, { QString(), QVariant() } },
+        };
+        for (const Expect& e : expected) {
+            const Cell got = cell(e.sheet, e.row, e.column);
+            QVERIFY2(same(got, e.value),
+                qPrintable(QStringLiteral("sheet %1 row %2 column %3: %4 %5, expected %6 %7")
+                               .arg(e.sheet)
+                               .arg(e.row)
+                               .arg(e.column)
+                               .arg(got.first, got.second.toString(), e.value.first,
+                                   e.value.second.toString())));
+        }
     }
 
     void unwritableTargetLeavesNothing()

@@ -20,17 +20,17 @@ void writePdfDocument(
 }
 
 void writeReport(ExportFormat format, const PreparedReport& report, const QString& path,
-    const WriteProgress& progress)
+    const WriteProgress& progress, const ExtraSheets* extra)
 {
     switch (format) {
     case ExportFormat::Pdf:
         writePdfDocument(report, path, progress);
         return;
     case ExportFormat::Xls:
-        XlsWriter::write(report, path);
+        XlsWriter::write(report, path, extra);
         return;
     case ExportFormat::Ods:
-        OdsWriter::write(report, path);
+        OdsWriter::write(report, path, extra);
         return;
     case ExportFormat::Text:
         SemicolonText::write(report, path);

@@ -4,6 +4,7 @@
 #include "output/report/ReportExport.h"
 
 class MeasurementReport;
+struct ExtraSheets;
 
 // The file formats of "Export to PDF" and "Export data", and the entries the report preview's
 // export menu lists for them.
@@ -11,10 +12,11 @@ enum class ExportFormat { Pdf, Xls, Ods, Text };
 
 // Writes the prepared report in the format: whole pages for PDF, the data rows for the others.
 // Replaces an existing file only with a complete one; throws ThulError.
-// progress, when given, hears the share written so far (0..1).
+// progress, when given, hears the share written so far (0..1). extra, when given, adds the
+// "Summary" and "Readings" sheets to XLS and ODS files.
 using WriteProgress = std::function<void(double done)>;
 void writeReport(ExportFormat format, const PreparedReport& report, const QString& path,
-    const WriteProgress& progress = {});
+    const WriteProgress& progress = {}, const ExtraSheets* extra = nullptr);
 
 // The PDF of whole pages with the report's title and this program as creator; author and
 // subject stay empty.

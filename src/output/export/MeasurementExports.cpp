@@ -129,8 +129,13 @@ void MeasurementExports::prepareAndWrite(ExportFormat format, const QString& pat
         throw;
     }
     engine.setProgress({});
+    const bool spreadsheet = format == ExportFormat::Xls || format == ExportFormat::Ods;
+    const std::optional<ExtraSheets> extra = extraSheetsFor(format, m_report, m_store,
+        spreadsheet && m_activationKelvin ? m_activationKelvin() : DefaultActivationKelvin);
     progress.set(0.5);
-    writeReport(format, pages, path, [&progress](double done) { progress.set(0.5 + done / 2); });
+    writeReport(
+        format, pages, path, [&progress](double done) { progress.set(0.5 + done / 2); },
+        extra ? &*extra : nullptr);
     progress.set(1);
 }
 
@@ -160,11 +165,28 @@ void MeasurementExports::btnExportXLSClick()
     prepareAndWrite(format, path);
 }
 
+std::optional<ExtraSheets> extraSheetsFor(ExportFormat format, MeasurementReport& report,
+    MeasurementStore& store, double activationKelvin)
+{
+    if (format != ExportFormat::Xls && format != ExportFormat::Ods)
+        return std::nullopt;
+    QVariant scale;
+    report.frxUserDataSet1GetValue(QStringLiteral("TempFF"), scale);
+    return gatherExtraSheets(
+        store.FDConnection1, store.currentDeviceId(), scale.toInt() == 1, activationKelvin);
+}
+
 void exportMeasurementReport(MeasurementReport& report, MeasurementStore& store,
-    ExportFormat format, const QString& path, const QString& noObjectsMessage)
+    ExportFormat format, const QString& path, const QString& noObjectsMessage,
+    const std::function<double()>& activationKelvin)
 {
     report.SetupReport();
     if (format != ExportFormat::Pdf && store.FDQfrxObiekty.isEmpty())
         throw ThulError(noObjectsMessage);
-    writeReport(format, report.prepareReport(), path);
+    const PreparedReport pages = report.prepareReport();
+    const std::optional<ExtraSheets> extra = extraSheetsFor(format, report, store,
+        activationKelvin && format != ExportFormat::Pdf && format != ExportFormat::Text
+            ? activationKelvin()
+            : DefaultActivationKelvin);
+    writeReport(format, pages, path, {}, extra ? &*extra : nullptr);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "output/export/DataExports.h"
+#include "output/export/SpreadsheetSheets.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class MeasurementReport;
 class MeasurementStore;
@@ -102,6 +104,12 @@ public:
     // How long an export runs before its progress window shows, in milliseconds.
     static constexpr int DefaultProgressDelay = 500;
     void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
+    // ΔH/R of the mean kinetic temperature in the XLS and ODS "Summary" sheet, read when an
+    // export runs; the default without it.
+    void setActivationKelvin(std::function<double()> activationKelvin)
+    {
+        m_activationKelvin = std::move(activationKelvin);
+    }
 
 private:
     class Busy;
@@ -114,11 +122,20 @@ private:
     std::function<bool()> m_isExcelExport;
     std::function<bool()> m_isOpenOffExport;
     int m_progressDelay = DefaultProgressDelay;
+    std::function<double()> m_activationKelvin;
 };
 
 // What a scheduled export runs without a window (thulctl export): the same preparation as the
 // two commands, with the stored language and scale that the report was built with. Data
 // formats with no object marked throw ThulError with noObjectsMessage (phrase 9); there is no
 // availability test, since the file is written directly.
+// XLS and ODS files get the "Summary" and "Readings" sheets after the report's rows, with the
+// mean kinetic temperature's ΔH/R from activationKelvin (asked only for them).
 void exportMeasurementReport(MeasurementReport& report, MeasurementStore& store,
-    ExportFormat format, const QString& path, const QString& noObjectsMessage);
+    ExportFormat format, const QString& path, const QString& noObjectsMessage,
+    const std::function<double()>& activationKelvin = {});
+
+// The "Summary" and "Readings" sheets of the report's marked objects, in the scale the report
+// shows, for the XLS and ODS formats; none for the others. Throws DatabaseError.
+std::optional<ExtraSheets> extraSheetsFor(ExportFormat format, MeasurementReport& report,
+    MeasurementStore& store, double activationKelvin);

@@ -2,6 +2,7 @@
 
 #include "output/export/ExportInfo.h"
 #include "output/export/SafeFile.h"
+#include "output/export/SpreadsheetSheets.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -15,6 +16,7 @@ const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:o
 const QString StyleNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
 const QString TextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 const QString TableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString NumberNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
 const QString FoNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
 const QString MetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
 const QString DcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
@@ -151,6 +153,100 @@ void writeRow(QXmlStreamWriter& w, const GridRow& row, const QHash<QString, QStr
     }
     if (end == 0)
         writeEmptyCells(w, 1);
+    w.writeEndElement();
+}
+
+// The date-time cells' display: day.month.year hours:minutes:seconds.
+void writeDateStyles(QXmlStreamWriter& w)
+{
+    w.writeStartElement(NumberNs, QStringLiteral("date-style"));
+    w.writeAttribute(StyleNs, QStringLiteral("name"), QStringLiteral("N1"));
+    auto part = [&w](const char* element, bool longForm) {
+        w.writeEmptyElement(NumberNs, QLatin1String(element));
+        if (longForm)
+            w.writeAttribute(NumberNs, QStringLiteral("style"), QStringLiteral("long"));
+    };
+    auto text = [&w](const char* t) {
+        w.writeTextElement(NumberNs, QStringLiteral("text"), QLatin1String(t));
+    };
+    part("day", true);
+    text(".");
+    part("month", true);
+    text(".");
+    part("year", true);
+    text(" ");
+    part("hours", true);
+    text(":");
+    part("minutes", true);
+    text(":");
+    part("seconds", true);
+    w.writeEndElement();
+    w.writeStartElement(StyleNs, QStringLiteral("style"));
+    w.writeAttribute(StyleNs, QStringLiteral("name"), QStringLiteral("ceDate"));
+    w.writeAttribute(StyleNs, QStringLiteral("family"), QStringLiteral("table-cell"));
+    w.writeAttribute(StyleNs, QStringLiteral("data-style-name"), QStringLiteral("N1"));
+    w.writeEndElement();
+    w.writeStartElement(StyleNs, QStringLiteral("style"));
+    w.writeAttribute(StyleNs, QStringLiteral("name"), QStringLiteral("coTyped"));
+    w.writeAttribute(StyleNs, QStringLiteral("family"), QStringLiteral("table-column"));
+    w.writeEmptyElement(StyleNs, QStringLiteral("table-column-properties"));
+    w.writeAttribute(StyleNs, QStringLiteral("column-width"), QStringLiteral("35mm"));
+    w.writeEndElement();
+}
+
+void writeTypedSheet(QXmlStreamWriter& w, const TypedSheet& sheet)
+{
+    w.writeStartElement(TableNs, QStringLiteral("table"));
+    w.writeAttribute(TableNs, QStringLiteral("name"), sheet.name);
+    w.writeEmptyElement(TableNs, QStringLiteral("table-column"));
+    w.writeAttribute(TableNs, QStringLiteral("style-name"), QStringLiteral("coTyped"));
+    w.writeAttribute(
+        TableNs, QStringLiteral("number-columns-repeated"), QString::number(sheet.columns()));
+    w.writeStartElement(TableNs, QStringLiteral("table-row"));
+    for (const QString& h : sheet.header) {
+        w.writeStartElement(TableNs, QStringLiteral("table-cell"));
+        w.writeAttribute(OfficeNs, QStringLiteral("value-type"), QStringLiteral("string"));
+        writeParagraph(w, h);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    for (int r = 0; r < sheet.rows; ++r) {
+        w.writeStartElement(TableNs, QStringLiteral("table-row"));
+        for (int c = 0; c < sheet.columns(); ++c) {
+            const SheetCell cell = sheet.cell(r, c);
+            switch (cell.kind) {
+            case SheetCell::Kind::Empty:
+                writeEmptyCells(w, 1);
+                continue;
+            case SheetCell::Kind::Text:
+                w.writeStartElement(TableNs, QStringLiteral("table-cell"));
+                w.writeAttribute(OfficeNs, QStringLiteral("value-type"), QStringLiteral("string"));
+                writeParagraph(w, cell.text);
+                break;
+            case SheetCell::Kind::Number: {
+                // The shortest text that reads back as the same double.
+                const QString v = QString::number(cell.number, 'g', QLocale::FloatingPointShortest);
+                w.writeStartElement(TableNs, QStringLiteral("table-cell"));
+                w.writeAttribute(OfficeNs, QStringLiteral("value-type"), QStringLiteral("float"));
+                w.writeAttribute(OfficeNs, QStringLiteral("value"), v);
+                w.writeTextElement(TextNs, QStringLiteral("p"), v);
+                break;
+            }
+            case SheetCell::Kind::DateTime: {
+                const QString iso = cell.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                w.writeStartElement(TableNs, QStringLiteral("table-cell"));
+                w.writeAttribute(TableNs, QStringLiteral("style-name"), QStringLiteral("ceDate"));
+                w.writeAttribute(OfficeNs, QStringLiteral("value-type"), QStringLiteral("date"));
+                w.writeAttribute(OfficeNs, QStringLiteral("date-value"), iso);
+                w.writeTextElement(TextNs, QStringLiteral("p"),
+                    cell.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+                break;
+            }
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
     w.writeEndElement();
 }
 
@@ -293,7 +389,7 @@ private:
 
 }
 
-QByteArray OdsWriter::content(const DataGrid& grid)
+QByteArray OdsWriter::content(const DataGrid& grid, const ExtraSheets* extra)
 {
     // Styles first: one per column width and one per look of a cell.
     QHash<QString, QString> cellStyles;
@@ -315,6 +411,8 @@ QByteArray OdsWriter::content(const DataGrid& grid)
     w.writeNamespace(TextNs, QStringLiteral("text"));
     w.writeNamespace(TableNs, QStringLiteral("table"));
     w.writeNamespace(FoNs, QStringLiteral("fo"));
+    if (extra)
+        w.writeNamespace(NumberNs, QStringLiteral("number"));
     w.writeStartElement(OfficeNs, QStringLiteral("document-content"));
     w.writeAttribute(OfficeNs, QStringLiteral("version"), QStringLiteral("1.2"));
 
@@ -343,6 +441,8 @@ QByteArray OdsWriter::content(const DataGrid& grid)
         w.writeAttribute(FoNs, QStringLiteral("text-align"), align);
         w.writeEndElement();
     }
+    if (extra)
+        writeDateStyles(w);
     w.writeEndElement();
 
     w.writeStartElement(OfficeNs, QStringLiteral("body"));
@@ -371,25 +471,29 @@ QByteArray OdsWriter::content(const DataGrid& grid)
         }
         w.writeEndElement();
     }
+    if (extra) {
+        for (const TypedSheet& sheet : extra->sheets())
+            writeTypedSheet(w, sheet);
+    }
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndElement();
     return x.finish();
 }
 
-QByteArray OdsWriter::document(const DataGrid& grid, const QString& title)
+QByteArray OdsWriter::document(const DataGrid& grid, const QString& title, const ExtraSheets* extra)
 {
     ZipArchive zip;
     zip.add("mimetype", MimeType, false);
     zip.add("META-INF/manifest.xml", manifest(), true);
-    zip.add("content.xml", content(grid), true);
+    zip.add("content.xml", content(grid, extra), true);
     zip.add("styles.xml", styles(), true);
     zip.add("meta.xml", meta(title), true);
     return zip.finish();
 }
 
-void OdsWriter::write(const PreparedReport& report, const QString& path)
+void OdsWriter::write(const PreparedReport& report, const QString& path, const ExtraSheets* extra)
 {
     const DataGrid grid = DataGrid::fromReport(report, DataGrid::Selection::DataBands);
-    SafeFile::write(path, document(grid, reportTitle(report)));
+    SafeFile::write(path, document(grid, reportTitle(report), extra));
 }

@@ -2,9 +2,11 @@
 
 #include "output/export/CompoundFile.h"
 #include "output/export/SafeFile.h"
+#include "output/export/SpreadsheetSheets.h"
 
 #include <QHash>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +16,8 @@ enum Record : quint16 {
     CODEPAGE = 0x0042,
     WINDOW1 = 0x003D,
     FONT = 0x0031,
+    FORMAT = 0x041E,
+    NUMBER = 0x0203,
     XF = 0x00E0,
     STYLE = 0x0293,
     BOUNDSHEET = 0x0085,
@@ -98,17 +102,18 @@ QByteArray font(bool bold)
     return b.data;
 }
 
-// Style XFs 0-14, then the cell XFs: general, centred, right.
-QByteArray xf(bool style, quint8 horizontal)
+// Style XFs 0-14, then the cell XFs: general, centred, right, and the date-time cells.
+QByteArray xf(bool style, quint8 horizontal, quint16 numberFormat = 0)
 {
     Bytes b;
     b.u16(0); // font
-    b.u16(0); // number format: General
+    b.u16(numberFormat); // 0: General
     b.u16(style ? 0xFFF5 : 0x0001); // locked; style XF with no parent, or cell XF of style 0
     b.u8(quint8(0x20 | horizontal)); // bottom aligned, horizontal alignment
     b.u8(0); // rotation
     b.u8(0); // indent, shrink, reading order
-    b.u8(style ? 0xF4 : (horizontal ? 0x10 : 0)); // attributes this XF sets itself
+    // Attributes this XF sets itself: 0x04 number format, 0x10 alignment.
+    b.u8(style ? 0xF4 : quint8((horizontal ? 0x10 : 0) | (numberFormat ? 0x04 : 0)));
     b.u32(0); // borders
     b.u32(0);
     b.u16(0x20C0); // pattern colours: system foreground and background
@@ -194,6 +199,104 @@ struct Sheet {
     qsizetype boundSheetOffsetAt = 0; // where its BOUNDSHEET keeps the stream position
 };
 
+void writeBoundSheet(Stream& s, const QString& name, qsizetype& offsetAt)
+{
+    Bytes b;
+    b.u32(0); // patched when the sheet is written
+    b.u8(0); // visible
+    b.u8(0); // worksheet
+    b.u8(quint8(name.size()));
+    b.u8(1);
+    b.utf16(name);
+    offsetAt = s.pos() + 4;
+    s.record(BOUNDSHEET, b.data);
+}
+
+void writeWindow2(Stream& s, bool selected)
+{
+    Bytes b;
+    b.u16(selected ? 0x06B6 : 0x00B6); // grid lines, headers, the first sheet selected
+    b.u16(0);
+    b.u16(0);
+    b.u32(0x40);
+    b.u16(0);
+    b.u16(0);
+    b.u32(0);
+    s.record(WINDOW2, b.data);
+}
+
+void writeLabel(Stream& s, int row, int column, int xfIndex, int string)
+{
+    Bytes b;
+    b.u16(quint16(row));
+    b.u16(quint16(column));
+    b.u16(quint16(xfIndex));
+    b.u32(quint32(string));
+    s.record(LABELSST, b.data);
+}
+
+void writeNumber(Stream& s, int row, int column, int xfIndex, double value)
+{
+    Bytes b;
+    b.u16(quint16(row));
+    b.u16(quint16(column));
+    b.u16(quint16(xfIndex));
+    quint64 bits;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    b.u32(quint32(bits));
+    b.u32(quint32(bits >> 32));
+    s.record(NUMBER, b.data);
+}
+
+// A typed sheet: the header as texts, then numbers, date-times and texts as they are.
+void writeTypedSheet(Stream& s, const TypedSheet& sheet, const QHash<QString, int>& stringIndex)
+{
+    s.record(BOF, bof(0x0010));
+    for (int c = 0; c < sheet.columns(); ++c) {
+        Bytes b;
+        b.u16(quint16(c));
+        b.u16(quint16(c));
+        b.u16(quint16(XlsWriter::columnWidthUnits(35)));
+        b.u16(FirstCellXf);
+        b.u16(0);
+        b.u16(0);
+        s.record(COLINFO, b.data);
+    }
+    {
+        Bytes b;
+        b.u32(0);
+        b.u32(quint32(sheet.rows + 1));
+        b.u16(0);
+        b.u16(quint16(sheet.columns()));
+        b.u16(0);
+        s.record(DIMENSIONS, b.data);
+    }
+    for (int c = 0; c < sheet.columns(); ++c)
+        writeLabel(s, 0, c, FirstCellXf, stringIndex.value(sheet.header[c]));
+    for (int r = 0; r < sheet.rows; ++r) {
+        for (int c = 0; c < sheet.columns(); ++c) {
+            const SheetCell cell = sheet.cell(r, c);
+            switch (cell.kind) {
+            case SheetCell::Kind::Empty:
+                break;
+            case SheetCell::Kind::Text:
+                writeLabel(s, r + 1, c, FirstCellXf,
+                    stringIndex.value(cell.text.left(XlsWriter::MaxCellText)));
+                break;
+            case SheetCell::Kind::Number:
+                writeNumber(s, r + 1, c, FirstCellXf, cell.number);
+                break;
+            case SheetCell::Kind::DateTime:
+                writeNumber(s, r + 1, c, XlsWriter::DateXf, spreadsheetSerialDate(cell.time));
+                break;
+            }
+        }
+    }
+    writeWindow2(s, false);
+    s.record(EOF_, {});
+}
+
 }
 
 int XlsWriter::columnWidthUnits(double mm)
@@ -203,21 +306,35 @@ int XlsWriter::columnWidthUnits(double mm)
     return std::clamp(int(characters * 256 + 0.5), 0, 255 * 256);
 }
 
-QByteArray XlsWriter::workbookStream(const DataGrid& grid)
+QByteArray XlsWriter::workbookStream(const DataGrid& grid, const ExtraSheets* extra)
 {
     // Strings in order of first use; a cell refers to its string by index.
     QStringList strings;
     QHash<QString, int> stringIndex;
     quint32 references = 0;
+    auto useString = [&](const QString& full) {
+        const QString text = full.left(MaxCellText);
+        ++references;
+        if (!stringIndex.contains(text)) {
+            stringIndex.insert(text, int(strings.size()));
+            strings.append(text);
+        }
+    };
     for (const GridRow& row : grid.rows) {
         for (const GridCell& c : row.cells) {
-            if (c.text.isEmpty())
-                continue;
-            const QString text = c.text.left(MaxCellText);
-            ++references;
-            if (!stringIndex.contains(text)) {
-                stringIndex.insert(text, int(strings.size()));
-                strings.append(text);
+            if (!c.text.isEmpty())
+                useString(c.text);
+        }
+    }
+    const QVector<TypedSheet> typed = extra ? extra->sheets(MaxRows) : QVector<TypedSheet>();
+    for (const TypedSheet& sheet : typed) {
+        for (const QString& h : sheet.header)
+            useString(h);
+        for (int r = 0; r < sheet.rows; ++r) {
+            for (int c = 0; c < sheet.columns(); ++c) {
+                const SheetCell cell = sheet.cell(r, c);
+                if (cell.kind == SheetCell::Kind::Text)
+                    useString(cell.text);
             }
         }
     }
@@ -249,11 +366,21 @@ QByteArray XlsWriter::workbookStream(const DataGrid& grid)
     // Readers skip font index 4, so five fonts make the first four usable.
     for (int i = 0; i < 5; ++i)
         s.record(FONT, font(i == 1));
+    {
+        const QString mask = QStringLiteral("dd.mm.yyyy hh:mm:ss");
+        Bytes b;
+        b.u16(DateFormatIndex);
+        b.u16(quint16(mask.size()));
+        b.u8(1);
+        b.utf16(mask);
+        s.record(FORMAT, b.data);
+    }
     for (int i = 0; i < FirstCellXf; ++i)
         s.record(XF, xf(true, 0));
     s.record(XF, xf(false, 0));
     s.record(XF, xf(false, 2));
     s.record(XF, xf(false, 3));
+    s.record(XF, xf(false, 0, DateFormatIndex));
     {
         Bytes b;
         b.u16(0x8000); // built-in style of XF 0
@@ -264,16 +391,11 @@ QByteArray XlsWriter::workbookStream(const DataGrid& grid)
     for (int i = 0; i < sheets.size(); ++i) {
         const QString name
             = sheets.size() == 1 ? QStringLiteral("Sheet1") : QStringLiteral("Sheet%1").arg(i + 1);
-        Bytes b;
-        b.u32(0); // patched below
-        b.u8(0); // visible
-        b.u8(0); // worksheet
-        b.u8(quint8(name.size()));
-        b.u8(1);
-        b.utf16(name);
-        sheets[i].boundSheetOffsetAt = s.pos() + 4;
-        s.record(BOUNDSHEET, b.data);
+        writeBoundSheet(s, name, sheets[i].boundSheetOffsetAt);
     }
+    QVector<qsizetype> typedOffsetAt(typed.size());
+    for (int i = 0; i < typed.size(); ++i)
+        writeBoundSheet(s, typed[i].name, typedOffsetAt[i]);
     writeStrings(s, strings, references);
     s.record(EOF_, {});
 
@@ -324,17 +446,7 @@ QByteArray XlsWriter::workbookStream(const DataGrid& grid)
                 s.record(LABELSST, b.data);
             }
         }
-        {
-            Bytes b;
-            b.u16(i == 0 ? 0x06B6 : 0x00B6); // grid lines, headers, the first sheet selected
-            b.u16(0);
-            b.u16(0);
-            b.u32(0x40);
-            b.u16(0);
-            b.u16(0);
-            b.u32(0);
-            s.record(WINDOW2, b.data);
-        }
+        writeWindow2(s, i == 0);
         for (int m = 0; m < merges.size(); m += 1026) {
             const int n = std::min(int(merges.size()) - m, 1026);
             Bytes b;
@@ -349,15 +461,20 @@ QByteArray XlsWriter::workbookStream(const DataGrid& grid)
         }
         s.record(EOF_, {});
     }
+    for (int i = 0; i < typed.size(); ++i) {
+        s.patch32(typedOffsetAt[i], quint32(s.pos()));
+        writeTypedSheet(s, typed[i], stringIndex);
+    }
     return s.bytes;
 }
 
-QByteArray XlsWriter::document(const DataGrid& grid)
+QByteArray XlsWriter::document(const DataGrid& grid, const ExtraSheets* extra)
 {
-    return CompoundFile::build(QStringLiteral("Workbook"), workbookStream(grid));
+    return CompoundFile::build(QStringLiteral("Workbook"), workbookStream(grid, extra));
 }
 
-void XlsWriter::write(const PreparedReport& report, const QString& path)
+void XlsWriter::write(const PreparedReport& report, const QString& path, const ExtraSheets* extra)
 {
-    SafeFile::write(path, document(DataGrid::fromReport(report, DataGrid::Selection::DataBands)));
+    SafeFile::write(
+        path, document(DataGrid::fromReport(report, DataGrid::Selection::DataBands), extra));
 }
