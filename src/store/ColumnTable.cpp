@@ -21,6 +21,8 @@ int widthOf(ColumnTable::Type t)
 
 constexpr qint64 TicksPerDay = 864000000; // ten-thousandths of a second
 constexpr int TextLengthBits = 24;
+// 1970-01-01 in the engine's day numbers.
+constexpr qint64 UnixEpochDay = 2440588 - ColumnTable::JulianDayOfDayZero;
 
 QDate dayOf(qint32 days) { return QDate::fromJulianDay(days + ColumnTable::JulianDayOfDayZero); }
 
@@ -192,6 +194,39 @@ QVariant ColumnTable::value(int row, int column) const
         return QString::fromUtf8(text(b));
     }
     return {};
+}
+
+double ColumnTable::number(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount() || isNull(row, column))
+        return std::nan("");
+    const Column& c = m_columns[size_t(column)];
+    const quint64 b = bits(c, row);
+    switch (c.type) {
+    case Type::Integer:
+        return double(qint32(quint32(b)));
+    case Type::BigInt:
+        return double(qint64(b));
+    case Type::Float: {
+        float f;
+        const quint32 b32 = quint32(b);
+        std::memcpy(&f, &b32, 4);
+        return double(f);
+    }
+    case Type::Double: {
+        double d;
+        std::memcpy(&d, &b, 8);
+        return d;
+    }
+    case Type::Timestamp: {
+        // Whole milliseconds, as value() reads them.
+        const qint64 ticks = qint64(b);
+        const qint64 ms = ticks >= 0 ? ticks / 10 : (ticks - 9) / 10;
+        return double(ms - UnixEpochDay * (TicksPerDay / 10));
+    }
+    default:
+        return std::nan("");
+    }
 }
 
 void ColumnTable::setValue(int row, int column, const QVariant& v)

@@ -40,6 +40,10 @@ public:
 
     bool isNull(int row, int column) const;
     QVariant value(int row, int column) const;
+    // The value as a number without building a QVariant, for readers of many rows: NaN for NULL
+    // and for text, date and time columns; a timestamp counts milliseconds since 1970-01-01
+    // 00:00 on its own clock, as if it were UTC (it has no time zone).
+    double number(int row, int column) const;
     // Converts the value to the column's type; an empty value stores NULL.
     void setValue(int row, int column, const QVariant& value);
 

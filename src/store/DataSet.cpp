@@ -2,8 +2,10 @@
 
 #include "store/FbCursor.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -374,6 +376,23 @@ QVariant DataSet::value(int r, int field) const
     if (m_editing && r == m_current)
         return m_editRow.at(field);
     return m_data.value(r, field);
+}
+
+double DataSet::number(int r, int field) const
+{
+    if (field >= m_columnCount || (m_editing && r == m_current)) {
+        const QVariant v = value(r, field);
+        if (v.isNull() || !v.isValid())
+            return std::nan("");
+        if (v.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime t = v.toDateTime();
+            return double(QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch());
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? d : std::nan("");
+    }
+    return m_data.number(r, field);
 }
 
 QVariant DataSet::value(int r, const QString& field) const

@@ -84,6 +84,8 @@ public:
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString& field) const;
     QVariant fieldValue(const QString& field) const; // of the current row; invalid when none
+    // value() as a number (ColumnTable::number), for readers of every row; NaN when empty.
+    double number(int row, int field) const;
 
     enum class State { Inactive, Browse, Edit };
     State state() const;

@@ -95,12 +95,12 @@ public:
         return addReadings(id, r) ? id : -1;
     }
 
-    // Where the chart puts a reading: its wall-clock time on the zone-free scale.
+    // Where the chart puts a reading: its wall-clock time counted as UTC.
     static double ms(const QDateTime& t)
     {
         return double(QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch());
     }
-    // A limit of an axis, already on that scale.
+    // A limit of the time axis, already on that scale.
     static double axisMs(const QDateTime& t) { return double(t.toMSecsSinceEpoch()); }
 
     std::unique_ptr<MeasurementStore> store;

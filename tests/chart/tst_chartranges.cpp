@@ -213,23 +213,72 @@ private slots:
         }
     }
 
-    void timeLabels_data()
+    void timeTicks_data()
     {
-        QTest::addColumn<double>("days");
-        QTest::addColumn<QString>("format");
-        QTest::newRow("3 years") << 3 * 365.0 << QStringLiteral("yyyy");
-        QTest::newRow("a year") << 365.0 << QStringLiteral("MM.yyyy");
-        QTest::newRow("30 days") << 30.0 << QStringLiteral("dd.MM.yyyy");
-        QTest::newRow("3 days") << 3.0 << QStringLiteral("dd.MM hh:mm");
-        QTest::newRow("6 hours") << 0.25 << QStringLiteral("hh:mm");
-        QTest::newRow("10 minutes") << 10.0 / 1440 << QStringLiteral("hh:mm:ss");
+        // A view from one wall-clock time to another on an axis 800 pixels long, labels at
+        // least 100 pixels apart; each expected mark as "time|date".
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QStringList>("marks");
+        auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+        };
+        QTest::newRow("hours across midnight: the date where it changes")
+            << at(2024, 1, 10, 21, 10) << at(2024, 1, 11, 3, 10)
+            << QStringList { "22:00|10.01.2024", "23:00|", "00:00|11.01.2024", "01:00|", "02:00|",
+                   "03:00|" };
+        QTest::newRow("three days: the time too, midnight and noon")
+            << at(2024, 1, 10, 5) << at(2024, 1, 13, 5)
+            << QStringList { "12:00|10.01.2024", "00:00|11.01.2024", "12:00|", "00:00|12.01.2024",
+                   "12:00|", "00:00|13.01.2024" };
+        QTest::newRow("30 days: Mondays, dates alone")
+            << at(2023, 12, 14, 8) << at(2024, 1, 13, 8)
+            << QStringList { "|18.12.2023", "|25.12.2023", "|01.01.2024", "|08.01.2024" };
+        QTest::newRow("spring-forward night keeps its hours")
+            << at(2024, 3, 31, 0, 30) << at(2024, 3, 31, 6, 30)
+            << QStringList { "01:00|31.03.2024", "02:00|", "03:00|", "04:00|", "05:00|",
+                   "06:00|" };
+        QTest::newRow("ten minutes") << at(2024, 1, 10, 12, 0, 5) << at(2024, 1, 10, 12, 10, 5)
+                                     << QStringList { "12:02|10.01.2024", "12:04|", "12:06|",
+                                            "12:08|", "12:10|" };
+        QTest::newRow("ninety seconds: seconds shown")
+            << at(2024, 1, 10, 23, 59) << at(2024, 1, 11, 0, 0, 30)
+            << QStringList { "23:59:00|10.01.2024", "23:59:15|", "23:59:30|", "23:59:45|",
+                   "00:00:00|11.01.2024", "00:00:15|", "00:00:30|" };
+        QTest::newRow("a year: months")
+            << at(2023, 2, 10) << at(2024, 2, 10)
+            << QStringList { "|03.2023", "|05.2023", "|07.2023", "|09.2023", "|11.2023",
+                   "|01.2024" };
+        QTest::newRow("decades: years")
+            << at(1990, 6, 1) << at(2028, 6, 1)
+            << QStringList { "|1995", "|2000", "|2005", "|2010", "|2015", "|2020", "|2025" };
     }
 
-    void timeLabels()
+    void timeTicks()
     {
-        QFETCH(double, days);
-        QFETCH(QString, format);
-        QCOMPARE(ChartRanges::timeLabelFormat(days * ChartRanges::MsPerDay), format);
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QStringList, marks);
+        const AxisRange shown { double(from.toMSecsSinceEpoch()), double(to.toMSecsSinceEpoch()) };
+        const QVector<ChartRanges::TimeTick> ticks = ChartRanges::timeTicks(shown, 800, 100);
+        QStringList got;
+        for (int i = 0; i < ticks.size(); ++i) {
+            got.append(ticks[i].time + QLatin1Char('|') + ticks[i].date);
+            QVERIFY(ticks[i].ms >= shown.min && ticks[i].ms <= shown.max);
+            if (i > 0)
+                QVERIFY((ticks[i].ms - ticks[i - 1].ms) / shown.span() * 800 >= 100 - 1e-9);
+        }
+        QCOMPARE(got, marks);
+    }
+
+    // Views too narrow, too wide or not a number give no marks rather than hang or pile up.
+    void timeTicksAtTheLimits()
+    {
+        QVERIFY(ChartRanges::timeTicks({ 5, 5 }, 800, 100).isEmpty());
+        QVERIFY(ChartRanges::timeTicks({ 0, 1e9 }, 0, 100).isEmpty());
+        QVERIFY(ChartRanges::timeTicks({ 0, std::nan("") }, 800, 100).isEmpty());
+        QVERIFY(ChartRanges::timeTicks({ -1e15, 1e15 }, 800, 100).size() <= 9);
+        QVERIFY(ChartRanges::timeTicks({ 0, 1e12 }, 1e6, 1).size() <= 401);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "output/chart/UnChart.h"
 
 #include <QDateTimeAxis>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
@@ -561,8 +562,8 @@ private slots:
                 std::isfinite(t.span()) && t.span() > 0 && std::isfinite(v.span()) && v.span() > 0,
                 qPrintable(step));
             // The axes show the view, with room for the markers.
-            QVERIFY(ChartFixture::ms(chart()->timeAxis()->min()) <= t.min + 1);
-            QVERIFY(ChartFixture::ms(chart()->timeAxis()->max()) >= t.max - 1);
+            QVERIFY(ChartFixture::axisMs(chart()->timeAxis()->min()) <= t.min + 1);
+            QVERIFY(ChartFixture::axisMs(chart()->timeAxis()->max()) >= t.max - 1);
             QVERIFY(chart()->valueAxis()->min() <= v.min && chart()->valueAxis()->max() >= v.max);
         }
         // A single notch of the wheel zooms by the buttons' factors about the pointer.
@@ -618,6 +619,61 @@ private slots:
         // The opening view again holds the same points as before.
         m_form->BitBtn4->click();
         QCOMPARE(plotted(), shown);
+    }
+
+    // The time axis labels what the view shows, drawn under the plot area inside the chart: the
+    // time where the marks are hours apart and the date under the first and wherever it
+    // changes; days apart, the dates alone.
+    void timeAxisLabels()
+    {
+        const int o = m_db->addObject(QStringLiteral("T3"), QStringLiteral("Server room"));
+        QVector<ChartFixture::Reading> r;
+        for (int i = 0; i < 72; ++i)
+            r.append({ Start.addSecs(3600 * i), 21 + 3 * std::sin(i / 8.0), 1 });
+        QVERIFY(m_db->addReadings(o, r));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        auto drawn = [&] {
+            QStringList texts;
+            for (QGraphicsItem* item : chart()->childItems()) {
+                auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                if (!text || !text->isVisible() || text->text().isEmpty())
+                    continue;
+                const QRectF box = text->mapRectToParent(text->boundingRect());
+                if (box.top() < chart()->plotArea().bottom())
+                    continue;
+                // Whole inside the chart.
+                if (!QRectF(QPointF(0, 0), chart()->size()).contains(box))
+                    return QStringList { QStringLiteral("outside: ") + text->text() };
+                texts.append(text->text());
+            }
+            return texts;
+        };
+
+        // The opening month: dates alone.
+        QStringList month = drawn();
+        QVERIFY2(month.size() >= 3, qPrintable(month.join(QLatin1Char(','))));
+        for (const QString& t : std::as_const(month))
+            QVERIFY2(QDate::fromString(t, QStringLiteral("dd.MM.yyyy")).isValid(), qPrintable(t));
+
+        // A day and a half from 18:00: times, and the dates of both days where they begin.
+        const double from = ChartFixture::ms(Start.addSecs(10 * 3600));
+        chart()->setView({ from, from + 36 * 3600000.0 }, chart()->valueView());
+        const QStringList hours = drawn();
+        QVERIFY2(hours.contains(QStringLiteral("10.01.2024"))
+                && hours.contains(QStringLiteral("11.01.2024"))
+                && hours.contains(QStringLiteral("00:00")),
+            qPrintable(hours.join(QLatin1Char(','))));
+        const QVector<ChartRanges::TimeTick> ticks = chart()->timeTicks();
+        QVERIFY(ticks.size() >= 4);
+        QVERIFY(!ticks.constFirst().time.isEmpty() && !ticks.constFirst().date.isEmpty());
+        for (const ChartRanges::TimeTick& tick : ticks) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(tick.ms), Qt::UTC);
+            QCOMPARE(tick.time, at.toString(QStringLiteral("hh:mm")));
+            QCOMPARE(tick.date.isEmpty(), at.time() != QTime(0, 0) && &tick != &ticks.constFirst());
+        }
+        DialogTest::shot(*m_form, QStringLiteral("chart-window-hours"));
     }
 
     // The window with a few days of readings, kept as a picture with THUL_SHOTS set.

@@ -2,9 +2,9 @@
 
 #include "store/MeasurementStore.h"
 
-#include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace ChartData {
 
@@ -13,7 +13,7 @@ QString chartTitle(const DataSet& FDQObiekty)
     // The names that are there, joined: no object leaves the title empty, not a lone ",".
     QStringList parts;
     if (FDQObiekty.isOpen()) {
-        for (const QString field : { QStringLiteral("NAZWA_DEV"), QStringLiteral("NAZWA_LONG") }) {
+        for (const QString& field : { QStringLiteral("NAZWA_DEV"), QStringLiteral("NAZWA_LONG") }) {
             const QString name = FDQObiekty.fieldValue(field).toString();
             if (!name.trimmed().isEmpty())
                 parts.append(name);
@@ -42,19 +42,20 @@ QVector<QPointF> readMarkedPoints(MeasurementStore& store, int temperatureScale)
     const int fTempF = wyniki.fieldIndex(QStringLiteral("TempF"));
     const int fY = temperatureScale == 1 ? fTempF : fTemp;
 
+    // Numbers straight from the typed columns: a million rows would otherwise build a million
+    // variants and local date-times. Times stay the logger's wall clock, counted as UTC.
     QVector<QPointF> points;
     if (fDate >= 0 && fMark >= 0 && fTemp >= 0 && fY >= 0) {
         points.reserve(wyniki.rowCount());
+        const bool fahrenheit = fY != fTemp;
         for (int r = 0; r < wyniki.rowCount(); ++r) {
-            const QVariant mark = wyniki.value(r, fMark);
-            if (mark.isNull() || mark.toInt() != 1)
+            if (wyniki.number(r, fMark) != 1)
                 continue;
-            const QDateTime when = wyniki.value(r, fDate).toDateTime();
-            const QVariant celsius = wyniki.value(r, fTemp);
-            if (!when.isValid() || celsius.isNull())
+            const double when = wyniki.number(r, fDate);
+            const double celsius = wyniki.number(r, fTemp);
+            if (std::isnan(when) || std::isnan(celsius))
                 continue;
-            points.append(
-                QPointF(double(when.toMSecsSinceEpoch()), wyniki.value(r, fY).toDouble()));
+            points.append(QPointF(when, fahrenheit ? fahrenheitTenths(celsius) : celsius));
         }
     }
     wyniki.last();

@@ -1,5 +1,6 @@
 #include "output/chart/ChartRanges.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -105,20 +106,96 @@ double valueStep(double span, double lengthPixels, double labelPixels)
     return 10 * power;
 }
 
-QString timeLabelFormat(double spanMs)
+namespace {
+
+constexpr double Second = 1000;
+constexpr double Minute = 60 * Second;
+constexpr double Hour = 60 * Minute;
+// More marks than this is a view no one can read; the axis then shows none.
+constexpr int MaxTicks = 400;
+
+QDateTime wallClock(double ms)
 {
-    const double days = spanMs / MsPerDay;
-    if (days > 2 * 365)
-        return QStringLiteral("yyyy");
-    if (days > 120)
-        return QStringLiteral("MM.yyyy");
-    if (days > 4)
-        return QStringLiteral("dd.MM.yyyy");
-    if (days > 1)
-        return QStringLiteral("dd.MM hh:mm");
-    if (spanMs > 20 * 60 * 1000.0)
-        return QStringLiteral("hh:mm");
-    return QStringLiteral("hh:mm:ss");
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
+}
+
+}
+
+QVector<TimeTick> timeTicks(const AxisRange& shown, double widthPixels, double minPixels)
+{
+    QVector<TimeTick> ticks;
+    if (!(shown.span() > 0) || !(widthPixels > 0) || !std::isfinite(shown.span()))
+        return ticks;
+    // The least time between two marks that keeps their labels apart.
+    const double least = shown.span() * std::max(1.0, minPixels) / widthPixels;
+
+    // Steps of a fixed length, aligned on the epoch's midnight (weeks on a Monday).
+    static const double fixed[] = { Second, 2 * Second, 5 * Second, 10 * Second, 15 * Second,
+        30 * Second, Minute, 2 * Minute, 5 * Minute, 10 * Minute, 15 * Minute, 30 * Minute, Hour,
+        2 * Hour, 3 * Hour, 6 * Hour, 12 * Hour, MsPerDay, 2 * MsPerDay, 3 * MsPerDay, 7 * MsPerDay,
+        14 * MsPerDay };
+    double step = 0;
+    for (double f : fixed) {
+        if (f >= least) {
+            step = f;
+            break;
+        }
+    }
+    if (step > 0) {
+        if (shown.span() / step > MaxTicks)
+            return ticks;
+        // 1970-01-01 was a Thursday: Mondays lie 4 days later.
+        const double origin = step >= 7 * MsPerDay ? 4 * MsPerDay : 0;
+        const bool showTime = step < MsPerDay;
+        const QString timeFormat
+            = step < Minute ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm");
+        QDate lastDate;
+        for (double t = origin + std::ceil((shown.min - origin) / step) * step; t <= shown.max;
+             t += step) {
+            const QDateTime at = wallClock(t);
+            TimeTick tick;
+            tick.ms = t;
+            if (showTime)
+                tick.time = at.toString(timeFormat);
+            if (at.date() != lastDate)
+                tick.date = at.toString(QStringLiteral("dd.MM.yyyy"));
+            lastDate = at.date();
+            ticks.append(tick);
+        }
+        return ticks;
+    }
+
+    // Months and years: calendar steps from the first of a month, January-based.
+    static const int months[] = { 1, 2, 3, 6, 12, 24, 60, 120, 240, 600, 1200, 2400, 6000 };
+    int stepMonths = 0;
+    for (int m : months) {
+        // The shortest run of m months (February first) still keeps the labels apart.
+        if ((m * 30.4 - 2.5) * MsPerDay >= least) {
+            stepMonths = m;
+            break;
+        }
+    }
+    if (stepMonths == 0 || shown.span() / (stepMonths * 28 * MsPerDay) > MaxTicks)
+        return ticks;
+    const QDate first = wallClock(shown.min).date();
+    if (!first.isValid())
+        return ticks;
+    int index = first.year() * 12 + first.month() - 1;
+    index = (index + stepMonths - 1) / stepMonths * stepMonths;
+    const QString format = stepMonths >= 12 ? QStringLiteral("yyyy") : QStringLiteral("MM.yyyy");
+    // The first step may start a little before the view; at most MaxTicks follow inside it.
+    for (int n = 0; n <= MaxTicks + 1; ++n, index += stepMonths) {
+        const int month = (index % 12 + 12) % 12;
+        const QDateTime at(QDate((index - month) / 12, month + 1, 1), QTime(0, 0), Qt::UTC);
+        if (!at.isValid())
+            continue;
+        const double t = double(at.toMSecsSinceEpoch());
+        if (t > shown.max)
+            break;
+        if (t >= shown.min)
+            ticks.append({ t, QString(), at.toString(format) });
+    }
+    return ticks;
 }
 
 QVector<QPointF> visiblePoints(

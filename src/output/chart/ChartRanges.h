@@ -56,8 +56,20 @@ AxisRange unpadded(const AxisRange& shown, double padPixels, double lengthPixels
 // The distance between value labels: 1, 2 or 5 times a power of ten, never below MinValueStep,
 // so that labels of labelPixels fit along lengthPixels.
 double valueStep(double span, double lengthPixels, double labelPixels);
-// The date-time label format that suits a visible time span.
-QString timeLabelFormat(double spanMs);
+// A mark of the time axis at a round time, X in milliseconds of the wall clock counted as UTC.
+// Its label has two lines: the time of day (empty where every mark stands at midnight, so the
+// time says nothing) and the date (empty where it is the date of the mark before).
+struct TimeTick {
+    double ms = 0;
+    QString time;
+    QString date;
+    bool operator==(const TimeTick&) const = default;
+};
+// Marks at round times inside shown (seconds, minutes, hours, days, weeks from Monday, months,
+// years) at least minPixels apart on an axis widthPixels long. The first mark always names its
+// date; times show seconds only where the marks are less than a minute apart; marks a month or
+// more apart name the month ("MM.yyyy") or the year ("yyyy") alone.
+QVector<TimeTick> timeTicks(const AxisRange& shown, double widthPixels, double minPixels);
 
 // What the line series is given of points (in ascending X): those whose X lies in shown, one
 // more on each side so that the line runs on to the edges, and, where there are more than

@@ -3,7 +3,9 @@
 #include "dialogs/DialogLook.h"
 
 #include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
@@ -49,14 +51,16 @@ QImage triangleMarker()
     return image;
 }
 
+// Times are the logger's wall clock counted as UTC: no zone shifts them, and the hour the clocks
+// skip in spring or repeat in autumn keeps every reading in its place.
 QDateTime fromMs(double ms)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
 }
 
-// Pixels between the plot area's bottom edge and the top of the time labels, as the axis places
-// its own.
-constexpr double TimeLabelGap = 6;
+// The time axis' marks reach this far below the plot area; its labels start a little lower.
+constexpr double TickLength = 5;
+constexpr double TimeLabelGap = 7;
 
 }
 
@@ -70,7 +74,9 @@ TemperatureChart::TemperatureChart(QGraphicsItem* parent)
     setPlotAreaBackgroundBrush(Qt::white);
     setPlotAreaBackgroundVisible(true);
     setDropShadowEnabled(false);
-    setMargins(QMargins(8, 0, 16, 4));
+    // The bottom margin holds the time axis' two lines of labels, drawn by placeTimeAxis.
+    const int labelLines = 2 * QFontMetrics(DialogLook::font(16)).height();
+    setMargins(QMargins(8, 0, 16, 4 + int(TimeLabelGap) + labelLines));
     // The panel colour reaches the view's edges.
     layout()->setContentsMargins(0, 0, 0, 0);
     // Labels in the user's number format; this also keeps the degree sign of the label
@@ -112,10 +118,11 @@ TemperatureChart::TemperatureChart(QGraphicsItem* parent)
     m_timeAxis->setLabelsFont(DialogLook::font(16));
     m_timeAxis->setLabelsColor(Qt::black);
     m_timeAxis->setTitleVisible(false);
-    // The axis would print its times in local time, which shifts zone-free readings and has no
-    // name for the spring-forward hour: its own labels keep their room but are drawn by
-    // updateTimeLabels.
-    m_timeAxis->setLabelsColor(Qt::transparent);
+    // The axis only maps times: its marks, grid and labels stand at even shares of the axis,
+    // where round times read better (placeTimeAxis).
+    m_timeAxis->setLabelsVisible(false);
+    m_timeAxis->setGridLineVisible(false);
+    m_timeAxis->setTickCount(2);
 
     addAxis(m_timeAxis, Qt::AlignBottom);
     addAxis(m_valueAxis, Qt::AlignLeft);
@@ -169,7 +176,7 @@ void TemperatureChart::RescaleAxis()
     if (m_points.isEmpty()) {
         value = ChartRanges::emptyValueRange(m_scale);
         const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-        // The wall clock, on the same zone-free scale as the readings.
+        // The wall clock, on the readings' scale.
         time = ChartRanges::timeRange(
             double(QDateTime(now.date(), now.time(), Qt::UTC).toMSecsSinceEpoch()));
     } else {
@@ -295,6 +302,7 @@ void TemperatureChart::applyView()
     m_appliedSize = size();
     const AxisRange t = ChartRanges::padded(m_time, markerPad(), area.width());
     const AxisRange v = ChartRanges::padded(m_value, markerPad(), area.height());
+    m_axisTime = t;
     m_timeAxis->setRange(fromMs(t.min), fromMs(t.max));
     m_valueAxis->setRange(v.min, v.max);
     updateSeries();
@@ -305,15 +313,14 @@ void TemperatureChart::applyView()
 void TemperatureChart::plotAreaMoved()
 {
     // Only a new size of the chart refits the marker room: a plot area that moved because
-    // the labels grew or shrank stays as it is, or the two would chase each other.
+    // the labels grew or shrank stays as it is, or the two would chase each other. The time
+    // axis' own items never move the plot area, so they follow it every time.
     if (m_applying)
         return;
-    if (size() == m_appliedSize) {
-        // Our own time labels follow the plot area; they touch no axis.
-        updateTimeLabels();
-        return;
-    }
-    applyView();
+    if (size() != m_appliedSize)
+        applyView();
+    else
+        placeTimeAxis();
 }
 
 void TemperatureChart::updateLabels()
@@ -322,38 +329,60 @@ void TemperatureChart::updateLabels()
     const double step = ChartRanges::valueStep(m_value.span(), area.height(), 32);
     if (m_valueAxis->tickInterval() != step)
         m_valueAxis->setTickInterval(step);
-    const QString format = ChartRanges::timeLabelFormat(m_time.span());
-    if (m_timeAxis->format() != format)
-        m_timeAxis->setFormat(format);
-    const int ticks = std::clamp(int(area.width() / 150), 2, 10) + 1;
-    if (m_timeAxis->tickCount() != ticks)
-        m_timeAxis->setTickCount(ticks);
-    updateTimeLabels();
+    placeTimeAxis();
 }
 
-void TemperatureChart::updateTimeLabels()
+void TemperatureChart::placeTimeAxis()
 {
     const QRectF area = plotArea();
-    const int ticks = m_timeAxis->tickCount();
-    const double min = double(m_timeAxis->min().toMSecsSinceEpoch());
-    const double max = double(m_timeAxis->max().toMSecsSinceEpoch());
-    while (m_timeLabels.size() < ticks) {
-        auto* item = new QGraphicsSimpleTextItem(this);
-        item->setBrush(Qt::black);
-        item->setZValue(10);
-        m_timeLabels.append(item);
+    const QFont font = m_timeAxis->labelsFont();
+    const QFontMetricsF metrics(font);
+    // Room for a date with a little space on either side.
+    const double labelWidth = metrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 24;
+    m_ticks = area.width() > 0 && area.height() > 0
+        ? ChartRanges::timeTicks(m_axisTime, area.width(), labelWidth)
+        : QVector<ChartRanges::TimeTick>();
+
+    while (m_tickItems.size() < m_ticks.size()) {
+        TickItems items;
+        items.line = new QGraphicsLineItem(this);
+        // Among the plot area's grid lines: behind the series, in front of the background.
+        items.line->setZValue(2);
+        items.time = new QGraphicsSimpleTextItem(this);
+        items.date = new QGraphicsSimpleTextItem(this);
+        for (QGraphicsSimpleTextItem* text : { items.time, items.date }) {
+            text->setBrush(m_timeAxis->labelsColor());
+            text->setZValue(10);
+        }
+        m_tickItems.append(items);
     }
-    for (int i = 0; i < m_timeLabels.size(); ++i) {
-        QGraphicsSimpleTextItem* item = m_timeLabels.at(i);
-        item->setVisible(i < ticks && ticks > 1 && area.isValid());
-        if (!item->isVisible())
+    const QPen grid = m_valueAxis->gridLinePen();
+    const double span = m_axisTime.span();
+    for (int i = 0; i < m_tickItems.size(); ++i) {
+        const TickItems& items = m_tickItems.at(i);
+        const bool shown = i < m_ticks.size();
+        items.line->setVisible(shown);
+        items.time->setVisible(shown);
+        items.date->setVisible(shown);
+        if (!shown)
             continue;
-        const double share = double(i) / (ticks - 1);
-        item->setFont(m_timeAxis->labelsFont());
-        item->setText(locale().toString(fromMs(min + share * (max - min)), m_timeAxis->format()));
-        const QRectF box = item->boundingRect();
-        item->setPos(area.left() + share * area.width() - box.width() / 2,
-            area.bottom() + TimeLabelGap);
+        const ChartRanges::TimeTick& tick = m_ticks.at(i);
+        const double x = area.left() + (tick.ms - m_axisTime.min) / span * area.width();
+        items.line->setPen(grid);
+        items.line->setLine(x, area.top(), x, area.bottom() + TickLength);
+        double y = area.bottom() + TimeLabelGap;
+        for (auto [item, text] : { std::pair { items.time, &tick.time },
+                 std::pair { items.date, &tick.date } }) {
+            item->setFont(font);
+            item->setText(*text);
+            if (text->isEmpty())
+                continue;
+            // Centred under the mark, but whole inside the chart.
+            const double w = item->boundingRect().width();
+            const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, size().width() - w));
+            item->setPos(left, y);
+            y += metrics.height();
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QDateTimeAxis;
+class QGraphicsLineItem;
 class QGraphicsSimpleTextItem;
 class QPainter;
 class QLineSeries;
@@ -36,9 +37,8 @@ public:
 
     // Removes every point and hides the legend.
     void clearPoints();
-    // The points to plot, X in milliseconds since the epoch of the readings' wall-clock time
-    // taken as UTC (no daylight saving: every reading has its own place); kept in ascending time
-    // order.
+    // The points to plot, X the readings' wall-clock time in milliseconds since 1970 counted as
+    // UTC (ChartData::readMarkedPoints); kept in ascending time order.
     // The series holds the part of them that the view shows (ChartRanges::visiblePoints).
     void setPoints(QVector<QPointF> points);
     const QVector<QPointF>& points() const { return m_points; }
@@ -72,6 +72,9 @@ public:
     // Where an empty chart's time axis ends; the system clock unless set.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+    // The marks and labels of the time axis as they are drawn now.
+    const QVector<ChartRanges::TimeTick>& timeTicks() const { return m_ticks; }
+
     // The value under a point of the chart (chart coordinates), as the axes map it.
     QPointF valueAt(QPointF position) const;
 
@@ -95,7 +98,7 @@ private:
     // The middle of the points inside the view, if any.
     bool shownDataCentre(QPointF& centre) const;
     void updateLabels();
-    void updateTimeLabels();
+    void placeTimeAxis();
     void updateSeries();
     double markerPad() const { return MarkerSize / 2.0 + 1; }
 
@@ -104,6 +107,7 @@ private:
     QVector<QPointF> m_points;
     AxisRange m_value;
     AxisRange m_time;
+    AxisRange m_axisTime; // the time the axis shows: the view and the marker room
     AxisRange m_seriesFor; // the shown time range the series was cut for
     double m_seriesWidth = -1;
     bool m_painted = false;
@@ -112,5 +116,11 @@ private:
     bool m_applying = false;
     QSizeF m_appliedSize; // the chart's size when the axes were last fitted to the view
     std::function<QDateTime()> m_clock;
-    QVector<QGraphicsSimpleTextItem*> m_timeLabels;
+    QVector<ChartRanges::TimeTick> m_ticks;
+    struct TickItems {
+        QGraphicsLineItem* line = nullptr;
+        QGraphicsSimpleTextItem* time = nullptr;
+        QGraphicsSimpleTextItem* date = nullptr;
+    };
+    QVector<TickItems> m_tickItems;
 };
