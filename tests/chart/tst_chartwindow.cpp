@@ -118,6 +118,60 @@ private slots:
         QCOMPARE(chart()->titleFont().pixelSize(), 21);
     }
 
+    // The legend's symbol is a piece of the blue line, 50 pixels wide, with the series' text to
+    // its right; it goes with the legend when that is hidden.
+    void legendShowsTheLine()
+    {
+        const int o = m_db->addObject(QStringLiteral("T1"), QStringLiteral("Cold store"));
+        QVERIFY(m_db->addSeries(o, { 4.0, 4.5 }, Start));
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        const int top = m_form->Chart1->y();
+        const int plotTop = top + int(chart()->plotArea().top());
+        auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
+        // The widest stretch of a row that is mostly blue (the marker interrupts the line).
+        auto longestRun = [&](const QImage& shot, int& row, int& end) {
+            int best = 0;
+            for (int y = top; y < plotTop; ++y) {
+                int first = -1;
+                int last = -1;
+                int count = 0;
+                for (int x = 0; x < shot.width() / shot.devicePixelRatio(); ++x) {
+                    if (!blue(DialogTest::pixel(shot, x, y)))
+                        continue;
+                    first = first < 0 ? x : first;
+                    last = x;
+                    ++count;
+                }
+                const int span = last - first + 1;
+                if (first >= 0 && count * 10 >= span * 6 && span > best) {
+                    best = span;
+                    row = y;
+                    end = last;
+                }
+            }
+            return best;
+        };
+        int row = 0;
+        int end = 0;
+        const QImage shot = DialogTest::shot(*m_form, QStringLiteral("chart-legend"));
+        const int run = longestRun(shot, row, end);
+        QVERIFY2(run >= 45 && run <= 55, qPrintable(QString::number(run)));
+        // Dark text pixels follow within a text's width to the right.
+        int dark = 0;
+        for (int y = row - 10; y <= row + 10; ++y) {
+            for (int x = end + 3; x < end + 150; ++x)
+                dark += DialogTest::pixel(shot, x, y).lightness() < 80;
+        }
+        QVERIFY2(dark > 30, qPrintable(QString::number(dark)));
+
+        // Without the legend only the curve's markers and steep strokes remain up there.
+        chart()->legend()->hide();
+        QTest::qWait(20);
+        QVERIFY(longestRun(m_form->grab().toImage(), row, end) < 20);
+    }
+
     // The window opens modally, centred on the main window, and closes with its button.
     void opensModally()
     {

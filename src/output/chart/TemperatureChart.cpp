@@ -8,6 +8,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QValueAxis>
@@ -51,6 +52,55 @@ QImage triangleMarker()
     return image;
 }
 
+// The legend's entry for the series: a piece of the line LineLength pixels wide with a marker
+// in its middle, then the series' name, centred on the legend (whose child it is).
+class LegendSymbol : public QGraphicsItem {
+public:
+    static constexpr double LineLength = 50;
+
+    LegendSymbol(QLegend* legend, QLineSeries* series)
+        : QGraphicsItem(legend)
+        , m_legend(legend)
+        , m_series(series)
+    {
+        QObject::connect(legend, &QGraphicsWidget::geometryChanged, legend, [this] {
+            prepareGeometryChange();
+            update();
+        });
+        QObject::connect(series, &QAbstractSeries::nameChanged, legend, [this] { update(); });
+    }
+
+    QRectF boundingRect() const override { return m_legend->rect(); }
+
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const QRectF area = m_legend->rect();
+        const QFont font = m_legend->font();
+        const QString text = m_series->name();
+        const double gap = 6;
+        const double width = LineLength + gap + QFontMetricsF(font).horizontalAdvance(text);
+        const double left = area.center().x() - width / 2;
+        const double y = area.center().y();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(m_series->pen());
+        p->drawLine(QPointF(left, y), QPointF(left + LineLength, y));
+        const double size = TemperatureChart::MarkerSize;
+        p->setPen(markerPen(size));
+        p->setBrush(LineColour);
+        drawTriangle(*p, QPointF(left + LineLength / 2 - size / 2, y - size / 2), size);
+        p->setFont(font);
+        p->setPen(m_legend->labelColor());
+        p->drawText(QRectF(left + LineLength + gap, area.top(), width, area.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text);
+        p->restore();
+    }
+
+private:
+    QLegend* m_legend;
+    QLineSeries* m_series;
+};
+
 // Times are the logger's wall clock counted as UTC: no zone shifts them, and the hour the clocks
 // skip in spring or repeat in autumn keeps every reading in its place.
 QDateTime fromMs(double ms)
@@ -89,7 +139,9 @@ TemperatureChart::TemperatureChart(QGraphicsItem* parent)
     QLegend* l = legend();
     l->setAlignment(Qt::AlignTop);
     l->setFont(DialogLook::font(19));
-    l->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    // The legend's own entry only keeps the room (one line of its font); LegendSymbol draws
+    // the entry: a piece of the line 50 pixels wide with a marker on it, then the text.
+    l->setMarkerShape(QLegend::MarkerShapeRectangle);
     l->setLabelColor(Qt::black);
     l->hide();
 
@@ -102,6 +154,12 @@ TemperatureChart::TemperatureChart(QGraphicsItem* parent)
     SeriesT->setMarkerSize(MarkerSize);
     SeriesT->setLightMarker(triangleMarker());
     addSeries(SeriesT);
+    for (QLegendMarker* marker : l->markers(SeriesT)) {
+        marker->setLabel(QStringLiteral(" "));
+        marker->setBrush(QColor(Qt::transparent));
+        marker->setPen(QPen(Qt::transparent));
+    }
+    new LegendSymbol(l, SeriesT);
 
     m_valueAxis = new QValueAxis(this);
     m_valueAxis->setObjectName(QStringLiteral("LeftAxis"));
