@@ -1,7 +1,8 @@
-// The chart window at scale: one object with POINTS marked readings every 10 minutes (100,000
-// unless told), opened as actChart opens it. Prints the time from the action to the first
-// painted chart, of one zoom step, one scroll step, a repaint with every point in view, and of
-// the picture drawn for printing.
+// The chart window at scale: one object with POINTS marked readings every 10 minutes, opened as
+// actChart opens it, for 100,000 and then 1,000,000 points unless told one size. Prints the time
+// from the action to the first painted chart (goals: 0.3 s for 100,000 points, 1 s for a
+// million), of one zoom step, one scroll step, a repaint with every point in view, and of the
+// picture drawn for printing.
 //
 //   bench_chart [points]
 #include "output/chart/ChartData.h"
@@ -19,8 +20,16 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+double cpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 double ms(QElapsedTimer& t)
 {
@@ -31,13 +40,8 @@ double ms(QElapsedTimer& t)
 
 }
 
-int main(int argc, char** argv)
+int run(int points, double goalMs)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int points = app.arguments().size() > 1 ? app.arguments()[1].toInt() : 100000;
-
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("VKDBASE.fb"));
     if (!QFile::copy(QStringLiteral(THUL_FRESH_DB), db)) {
@@ -47,7 +51,7 @@ int main(int argc, char** argv)
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
 
     try {
-        MeasurementStore store(QStringLiteral("bench"));
+        MeasurementStore store(QStringLiteral("bench%1").arg(points));
         store.openDatabase(db);
         store.openTables();
         store.FDConnection1.exec(QStringLiteral(
@@ -82,19 +86,30 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         ms(t);
 
+        // Where the opening's time goes: the result list's rows from the database, then the
+        // points taken from them.
+        lists.RefreshResults(QString());
+        ms(t);
+        store.FDQWyniki.fetchAll();
+        std::printf("the list's rows fetched        %8.1f ms\n", ms(t));
         const QVector<QPointF> read = ChartData::readMarkedPoints(store, 0);
-        std::printf("reading the list alone         %8.1f ms (%lld points)\n", ms(t),
+        std::printf("points from the fetched rows   %8.1f ms (%lld points)\n", ms(t),
             static_cast<long long>(read.size()));
         lists.RefreshResults(QString());
         ms(t);
 
+        const double cpu0 = cpuMs();
         form.fillChart(store, 0, QStringLiteral("Temperature"));
         const double fill = ms(t);
         form.grab();
         const double paint = ms(t);
+        const double cpu = cpuMs() - cpu0;
         std::printf("opening: read and plot         %8.1f ms\n", fill);
         std::printf("opening: first paint           %8.1f ms\n", paint);
-        std::printf("opening: action to chart       %8.1f ms\n", fill + paint);
+        std::printf("opening: action to chart       %8.1f ms (goal under %.0f ms: %s)\n",
+            fill + paint, goalMs, fill + paint < goalMs ? "met" : "missed");
+        // On a shared machine the wall clock includes waiting for a core.
+        std::printf("opening: processor time        %8.1f ms\n", cpu);
 
         form.BitBtn2->click();
         form.grab();
@@ -131,4 +146,19 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (app.arguments().size() > 1) {
+        const int points = app.arguments()[1].toInt();
+        return run(points, points > 100000 ? 1000 : 300);
+    }
+    if (const int failed = run(100000, 300))
+        return failed;
+    std::printf("\n");
+    return run(1000000, 1000);
 }

@@ -61,8 +61,9 @@ QVector<QPointF> readMarkedPoints(MeasurementStore& store, int temperatureScale)
     wyniki.last();
 
     // The line runs in time order whatever order the list is sorted in.
-    std::stable_sort(points.begin(), points.end(),
-        [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    auto byTime = [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); };
+    if (!std::is_sorted(points.cbegin(), points.cend(), byTime))
+        std::stable_sort(points.begin(), points.end(), byTime);
     return points;
 }
 

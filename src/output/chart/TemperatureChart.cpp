@@ -205,8 +205,9 @@ void TemperatureChart::clearPoints()
 
 void TemperatureChart::setPoints(QVector<QPointF> points)
 {
-    std::stable_sort(points.begin(), points.end(),
-        [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    auto byTime = [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); };
+    if (!std::is_sorted(points.cbegin(), points.cend(), byTime))
+        std::stable_sort(points.begin(), points.end(), byTime);
     m_points = std::move(points);
     m_seriesWidth = -1;
     updateSeries();
