@@ -129,7 +129,8 @@ private slots:
         showForm();
         const int top = m_form->Chart1->y();
         const int plotTop = top + int(chart()->plotArea().top());
-        auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
+        auto blue
+            = [](const QColor& c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
         // The widest stretch of a row that is mostly blue (the marker interrupts the line).
         auto longestRun = [&](const QImage& shot, int& row, int& end) {
             int best = 0;
@@ -256,6 +257,44 @@ private slots:
         // The newest point stands at the right end of a 30-day axis.
         const double newest = points.constLast().x();
         VERIFY_RANGE(chart()->timeView(), (AxisRange { newest - 30 * Day, newest }));
+    }
+
+    // Readings keep the logger's wall clock in the zone of the user: the hour the clocks skip in
+    // spring and the one they repeat in autumn keep every reading, in order, where the labels
+    // put its time.
+    void wallClockAcrossTheTransitions()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Warsaw");
+        auto restore = qScopeGuard([&] { zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone); });
+        const int object = m_db->addObject(QStringLiteral("T6"), QStringLiteral("Hall"));
+        const QStringList times { "2024-03-31 01:30:00", "2024-03-31 02:30:00",
+            "2024-03-31 03:30:00", "2024-10-27 02:30:00", "2024-10-27 02:45:00" };
+        for (int i = 0; i < times.size(); ++i) {
+            m_db->store->FDConnection1.exec(
+                QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values "
+                               "(?, cast('%1' as timestamp), ?, 1)")
+                    .arg(times[i]),
+                { object, 10.0 + i });
+        }
+        m_db->lists->RefreshObjects(QString());
+        fill();
+        showForm();
+        const QVector<QPointF> got = chart()->points();
+        QCOMPARE(got.size(), times.size());
+        for (int i = 0; i < times.size(); ++i) {
+            const QDateTime wall(QDate::fromString(times[i].left(10), Qt::ISODate),
+                QTime::fromString(times[i].mid(11), Qt::ISODate), Qt::UTC);
+            QCOMPARE(got[i].x(), double(wall.toMSecsSinceEpoch()));
+            QCOMPARE(got[i].y(), 10.0 + i);
+        }
+        // The axis labels the skipped hour's reading with its own time.
+        chart()->setView({ got[0].x() - 1800000, got[2].x() + 1800000 }, chart()->valueView());
+        QStringList labels;
+        for (const ChartRanges::TimeTick& tick : chart()->timeTicks())
+            labels.append(tick.time);
+        QVERIFY2(
+            labels.contains(QStringLiteral("02:30")), qPrintable(labels.join(QLatin1Char(','))));
     }
 
     // Whatever the list's sort, the line runs in time order; the list's current row ends on

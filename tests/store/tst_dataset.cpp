@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <cmath>
 
 class TstDataSet : public QObject {
     Q_OBJECT
@@ -314,6 +315,18 @@ private slots:
                 const QString where
                     = QStringLiteral("row %1, %2").arg(row).arg(q.record().fieldName(f));
                 QVERIFY2(driver.isNull() == listed.isNull(), qPrintable(where));
+                // The same value as a number, as the chart reads every row: times on their
+                // own clock counted as UTC, nothing for text or an empty value.
+                const double number = ds.number(row, ds.fieldIndex(q.record().fieldName(f)));
+                if (driver.isNull() || driver.typeId() == QMetaType::QString) {
+                    QVERIFY2(std::isnan(number), qPrintable(where));
+                } else if (driver.typeId() == QMetaType::QDateTime) {
+                    const QDateTime t = driver.toDateTime();
+                    QCOMPARE(
+                        number, double(QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch()));
+                } else {
+                    QVERIFY2(number == driver.toDouble(), qPrintable(where));
+                }
                 if (driver.typeId() == QMetaType::QDateTime) {
                     QCOMPARE(listed.toDateTime().date(), driver.toDateTime().date());
                     QCOMPARE(listed.toDateTime().time(), driver.toDateTime().time());

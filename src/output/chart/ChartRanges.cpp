@@ -5,6 +5,21 @@
 #include <array>
 #include <cmath>
 
+namespace {
+
+constexpr double Second = 1000;
+constexpr double Minute = 60 * Second;
+constexpr double Hour = 60 * Minute;
+// More marks than this is a view no one can read; the axis then shows none.
+constexpr int MaxTicks = 400;
+
+QDateTime wallClock(double ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
+}
+
+}
+
 namespace ChartRanges {
 
 AxisRange valueRange(double lowest, double highest)
@@ -104,21 +119,6 @@ double valueStep(double span, double lengthPixels, double labelPixels)
             return std::max(MinValueStep, m * power);
     }
     return 10 * power;
-}
-
-namespace {
-
-constexpr double Second = 1000;
-constexpr double Minute = 60 * Second;
-constexpr double Hour = 60 * Minute;
-// More marks than this is a view no one can read; the axis then shows none.
-constexpr int MaxTicks = 400;
-
-QDateTime wallClock(double ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
-}
-
 }
 
 QVector<TimeTick> timeTicks(const AxisRange& shown, double widthPixels, double minPixels)

@@ -430,8 +430,8 @@ void TemperatureChart::placeTimeAxis()
         items.line->setPen(grid);
         items.line->setLine(x, area.top(), x, area.bottom() + TickLength);
         double y = area.bottom() + TimeLabelGap;
-        for (auto [item, text] : { std::pair { items.time, &tick.time },
-                 std::pair { items.date, &tick.date } }) {
+        for (auto [item, text] :
+            { std::pair { items.time, &tick.time }, std::pair { items.date, &tick.date } }) {
             item->setFont(font);
             item->setText(*text);
             if (text->isEmpty())
