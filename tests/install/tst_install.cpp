@@ -34,6 +34,17 @@ Run run(const QString& program, const QStringList& args,
         QString::fromLocal8Bit(p.readAll()) };
 }
 
+// A new account: nothing but a home folder, the system's programs and no build folder.
+QProcessEnvironment freshHome(const QTemporaryDir& home)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    return env;
+}
+
 } // namespace
 
 class TstInstall : public QObject {
@@ -141,11 +152,7 @@ private slots:
     void installedThulctlWorksInAFreshHome()
     {
         QTemporaryDir home;
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        QProcessEnvironment env = freshHome(home);
         env.insert(QStringLiteral("LANG"), QStringLiteral("pl_PL.UTF-8"));
         env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Warsaw"));
         const QString thulctl = installed(QStringLiteral("bin/thulctl"));
@@ -182,11 +189,7 @@ private slots:
     void firstStartsAtTheSameMomentKeepOneDatabase()
     {
         QTemporaryDir home;
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        QProcessEnvironment env = freshHome(home);
         std::vector<std::unique_ptr<QProcess>> runs;
         for (int i = 0; i < 4; ++i) {
             runs.push_back(std::make_unique<QProcess>());
