@@ -162,6 +162,26 @@ bool ColumnTable::isNull(int row, int column) const
     return word < c.nulls.size() && (c.nulls[word] >> (row % 64) & 1);
 }
 
+namespace {
+
+// The stored bits of a FLOAT or DOUBLE PRECISION column, as a double.
+double floatOf(quint64 b)
+{
+    float f;
+    const quint32 b32 = quint32(b);
+    std::memcpy(&f, &b32, 4);
+    return double(f);
+}
+
+double doubleOf(quint64 b)
+{
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+}
+
+}
+
 QVariant ColumnTable::value(int row, int column) const
 {
     if (row < 0 || row >= m_rows || column < 0 || column >= columnCount() || isNull(row, column))
@@ -173,17 +193,10 @@ QVariant ColumnTable::value(int row, int column) const
         return int(qint32(quint32(b)));
     case Type::BigInt:
         return qlonglong(b);
-    case Type::Float: {
-        float f;
-        const quint32 b32 = quint32(b);
-        std::memcpy(&f, &b32, 4);
-        return double(f);
-    }
-    case Type::Double: {
-        double d;
-        std::memcpy(&d, &b, 8);
-        return d;
-    }
+    case Type::Float:
+        return floatOf(b);
+    case Type::Double:
+        return doubleOf(b);
     case Type::Timestamp:
         return timestampOf(qint64(b));
     case Type::Date:
@@ -207,17 +220,10 @@ double ColumnTable::number(int row, int column) const
         return double(qint32(quint32(b)));
     case Type::BigInt:
         return double(qint64(b));
-    case Type::Float: {
-        float f;
-        const quint32 b32 = quint32(b);
-        std::memcpy(&f, &b32, 4);
-        return double(f);
-    }
-    case Type::Double: {
-        double d;
-        std::memcpy(&d, &b, 8);
-        return d;
-    }
+    case Type::Float:
+        return floatOf(b);
+    case Type::Double:
+        return doubleOf(b);
     case Type::Timestamp: {
         // Whole milliseconds, as value() reads them.
         const qint64 ticks = qint64(b);
