@@ -17,8 +17,6 @@ public:
     explicit CombinedD2xx(std::vector<std::unique_ptr<D2xx>> backEnds);
     ~CombinedD2xx() override;
 
-    int backEndCount() const { return int(m_backEnds.size()); }
-
     FT_STATUS createDeviceInfoList(quint32* numDevs) override;
     FT_STATUS getDeviceInfoList(ftdiDeviceNode* list, quint32* numDevs) override;
     FT_STATUS openEx(const char* arg, quint32 flags, FT_HANDLE* handle) override;

@@ -30,7 +30,6 @@ enum : FT_STATUS {
 };
 
 inline constexpr quint32 FT_OPEN_BY_SERIAL_NUMBER = 1;
-inline constexpr quint32 FT_OPEN_BY_DESCRIPTION = 2;
 
 inline constexpr quint32 FT_PURGE_RX = 1;
 inline constexpr quint32 FT_PURGE_TX = 2;

@@ -1,5 +1,6 @@
 #include "device/LoggerImport.h"
 
+#include "common/ThulDevice.h"
 #include "device/DeviceProtocol.h"
 #include "localization/LanguageNumber.h"
 #include "localization/PluralForms.h"
@@ -148,7 +149,7 @@ int LoggerImport::ButtonConnectClick()
         m_ftdi.api().setUSBParameters(
             m_ftdi.fhandle, protocol::kUsbTransferSize, protocol::kUsbTransferSize);
         m_ftdi.setFlowControl(fFlowNone, 0, 0);
-        m_ftdi.setTimeouts(5, 5);
+        m_ftdi.setTimeouts(protocol::kReadTimeoutMs, protocol::kWriteTimeoutMs);
         m_clock.sleepMs(protocol::kSettlingPauseMs);
 
         // 7-9: identity.
@@ -188,7 +189,7 @@ int LoggerImport::ButtonConnectClick()
         int key = 0;
         if (k > 0) {
             protocol::ObjectRecord first = protocol::decodeObjectRecord(list, 0);
-            key = m_store.addObject(DeviceId, first.number, first.name());
+            key = m_store.addObject(ThulDeviceId, first.number, first.name());
             pending = StartCommand(m_ftdi, protocol::measurementCommand(first.number), 0, m_clock);
         }
         for (int i = 0; i < k; ++i) {
@@ -207,7 +208,7 @@ int LoggerImport::ButtonConnectClick()
                 pending
                     = StartCommand(m_ftdi, protocol::measurementCommand(next.number), 0, m_clock);
                 try {
-                    key = m_store.addObject(DeviceId, next.number, next.name());
+                    key = m_store.addObject(ThulDeviceId, next.number, next.name());
                 } catch (...) {
                     recordsRead += storeReadings(objectKey, measurements);
                     throw;

@@ -76,7 +76,6 @@ struct ImportState {
 
 class LoggerImport {
 public:
-    static constexpr int DeviceId = 14;
     static constexpr int FailureDisplayMs = 2000;
     // Phrase-list items explaining a refused open; %1 is the device node.
     static constexpr int AccessDeniedItem = 10;

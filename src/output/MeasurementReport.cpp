@@ -1,19 +1,6 @@
 #include "output/MeasurementReport.h"
 
-#include "output/report/ReportPainter.h"
 #include "store/MeasurementStore.h"
-
-ReportExport pdfReportExport()
-{
-    ReportExport e;
-    e.title = QStringLiteral("PDF file");
-    e.filter = QStringLiteral("Acrobat Reader (*.pdf)");
-    e.suffix = QStringLiteral("pdf");
-    e.write = [](const PreparedReport& report, const QString& path) {
-        ReportPainter::writePdf(report, path);
-    };
-    return e;
-}
 
 // A report data set over one of the store's data sets; moving to a row runs the handler the
 // report attaches (frxDBObiektyNext for the objects).

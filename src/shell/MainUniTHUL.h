@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Version.h"
 #include "localization/LanguageEngine.h"
 #include "localization/QtTranslations.h"
 #include "store/Statistics.h"
@@ -66,7 +67,8 @@ public:
         const QString& settingsPath = QString(), QWidget* parent = nullptr);
     ~TMainUniTHULForm() override;
 
-    static inline const QString Caption = QStringLiteral("MERVOWSKI S. A.   v.1.05");
+    static inline const QString Caption
+        = QStringLiteral("MERVOWSKI S. A.   v.") + QLatin1String(ThulVersion);
 
     // Private state shared with the other subsystems.
     std::unique_ptr<tftdichip> FtdiRS; // the USB serial channel, created closed at start-up

@@ -1,6 +1,7 @@
 #include "shell/ThulApplication.h"
 
 #include "common/ThulError.h"
+#include "common/Version.h"
 #include "shell/ErrorBox.h"
 #include "shell/MainUniTHUL.h"
 
@@ -11,7 +12,7 @@ ThulApplication::ThulApplication(int& argc, char** argv)
     // The desktop adds the display name to a window title that does not already end with it;
     // naming the application as the main window's caption keeps that caption whole.
     setApplicationDisplayName(TMainUniTHULForm::Caption);
-    setApplicationVersion(QStringLiteral("1.05"));
+    setApplicationVersion(QLatin1String(ThulVersion));
 }
 
 bool ThulApplication::notify(QObject* receiver, QEvent* event)

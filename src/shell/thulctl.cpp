@@ -22,7 +22,6 @@
 #include "shell/TerminationSignals.h"
 #include "store/DatabaseHome.h"
 #include "store/DatabaseLocation.h"
-#include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 #include "store/ProcedureImportStore.h"
 
@@ -172,14 +171,19 @@ int runImport(Workplace& place, bool simulate)
     return noLogger ? NoLogger : ImportFailed;
 }
 
+QString exportFormatNames(const char* separator)
+{
+    QStringList names;
+    for (const ExportFormatInfo& info : exportFormats())
+        names << QLatin1String(info.name);
+    return names.join(QLatin1String(separator));
+}
+
 int runExport(Workplace& place, const QString& formatName, const QString& path)
 {
-    static const QHash<QString, ExportFormat> formats {
-        { QStringLiteral("pdf"), ExportFormat::Pdf }, { QStringLiteral("xls"), ExportFormat::Xls },
-        { QStringLiteral("ods"), ExportFormat::Ods }, { QStringLiteral("txt"), ExportFormat::Text }
-    };
-    if (!formats.contains(formatName) || path.isEmpty()) {
-        err() << "thulctl export --format pdf|xls|ods|txt --out FILE" << Qt::endl;
+    const std::optional<ExportFormat> format = exportFormatNamed(formatName);
+    if (!format || path.isEmpty()) {
+        err() << "thulctl export --format " << exportFormatNames("|") << " --out FILE" << Qt::endl;
         return Usage;
     }
     int scale = 0;
@@ -192,7 +196,7 @@ int runExport(Workplace& place, const QString& formatName, const QString& path)
     MeasurementReport report(
         place.store, place.sharedFiles, [&place] { return place.languageNumber(); },
         [scale] { return scale; });
-    exportMeasurementReport(report, place.store, formats.value(formatName), path,
+    exportMeasurementReport(report, place.store, *format, path,
         place.languages.lexicon().GetItem(9),
         [] { return loadActivationKelvin(FormStorage::defaultPath()); });
     return Success;
@@ -225,7 +229,8 @@ int main(int argc, char** argv)
     parser.addOption({ QStringLiteral("simulate"),
         QStringLiteral("Import from the built-in simulated logger.") });
     parser.addOption({ QStringLiteral("format"),
-        QStringLiteral("Export format: pdf, xls, ods or txt; summary: text, csv or json."),
+        QStringLiteral("Export format: %1; summary: text, csv or json.")
+            .arg(exportFormatNames(", ")),
         QStringLiteral("format") });
     parser.addOption(
         { QStringLiteral("out"), QStringLiteral("File to write."), QStringLiteral("file") });

@@ -317,19 +317,6 @@ void DataSet::next()
     }
 }
 
-void DataSet::prior()
-{
-    requireOpen();
-    if (m_current > 0) {
-        moveTo(m_current - 1);
-        m_eof = false;
-        m_bof = false;
-        emit afterScroll();
-    } else {
-        m_bof = true;
-    }
-}
-
 void DataSet::last()
 {
     requireOpen();

@@ -38,7 +38,6 @@ public:
 
     // Parameters in the order of their first appearance in the statement, by position (0-based)
     // or by name (case-insensitive, without the colon).
-    int paramCount() const { return m_paramNames.size(); }
     QStringList paramNames() const { return m_paramNames; }
     void setParam(int index, const QVariant& value);
     void setParam(const QString& name, const QVariant& value);
@@ -74,7 +73,6 @@ public:
     void setCurrentRow(int row);
     void first();
     void next();
-    void prior();
     void last();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }

@@ -4,10 +4,9 @@
 #include "store/Database.h"
 #include "store/StoredProc.h"
 
-#include <QVariant>
+#include "common/ThulDevice.h"
 
-// The logger family's row in VKDDEVICES.
-constexpr int ThulDeviceId = 14;
+#include <QVariant>
 
 // Tag of the fields that the lists draw as check boxes.
 constexpr int CheckBoxFieldTag = 4;

@@ -4,6 +4,7 @@
 #include "ReportBuilder.h"
 #include "SpreadsheetReaders.h"
 
+#include "common/Version.h"
 #include "output/export/CompoundFile.h"
 #include "output/export/DataExports.h"
 #include "output/export/DataGrid.h"
@@ -238,7 +239,8 @@ private slots:
         const QByteArray manifest = zip.files.value(QStringLiteral("META-INF/manifest.xml"));
         QVERIFY(manifest.contains("manifest:full-path=\"content.xml\""));
         const QByteArray meta = zip.files.value(QStringLiteral("meta.xml"));
-        QVERIFY(meta.contains("<meta:generator>THUL "));
+        // The project's version, as CMake has it.
+        QVERIFY(meta.contains("<meta:generator>THUL " + QByteArray(ThulVersion) + "</"));
         QVERIFY(meta.contains("<dc:title>Measurement results</dc:title>"));
 
         const readers::OdsContent c(zip.files.value(QStringLiteral("content.xml")));
@@ -424,7 +426,8 @@ private slots:
         QCOMPARE(pdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("2"));
         QCOMPARE(
             pdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Measurement results"));
-        QVERIFY(pdfInfoField(info, QStringLiteral("Creator")).startsWith(QLatin1String("THUL ")));
+        QCOMPARE(pdfInfoField(info, QStringLiteral("Creator")),
+            QStringLiteral("THUL ") + QLatin1String(ThulVersion));
         QCOMPARE(pdfInfoField(info, QStringLiteral("Author")), QString());
         QCOMPARE(pdfInfoField(info, QStringLiteral("Subject")), QString());
         const QString text = run(

@@ -40,12 +40,20 @@ void writeReport(ExportFormat format, const PreparedReport& report, const QStrin
 
 namespace {
 
-ReportExport entry(const char* title, const char* filter, const char* suffix, ExportFormat format)
+constexpr ExportFormatInfo Formats[] = {
+    { ExportFormat::Pdf, "pdf", "PDF file", "Acrobat Reader (*.pdf)", "pdf" },
+    { ExportFormat::Xls, "xls", "Excel workbook", "Microsoft Excel (*.xls)", "xls" },
+    { ExportFormat::Ods, "ods", "OpenDocument spreadsheet", "Open Office Calc (*.ods)", "ods" },
+    { ExportFormat::Text, "txt", "Semicolon-separated text", "Text file (*.txt)", "txt" },
+};
+
+ReportExport entry(ExportFormat format)
 {
+    const ExportFormatInfo& info = exportFormatInfo(format);
     ReportExport e;
-    e.title = QString::fromUtf8(title);
-    e.filter = QString::fromUtf8(filter);
-    e.suffix = QString::fromUtf8(suffix);
+    e.title = QString::fromUtf8(info.title);
+    e.filter = QString::fromUtf8(info.filter);
+    e.suffix = QString::fromUtf8(info.suffix);
     e.write = [format](const PreparedReport& report, const QString& path) {
         writeReport(format, report, path);
     };
@@ -54,20 +62,34 @@ ReportExport entry(const char* title, const char* filter, const char* suffix, Ex
 
 }
 
-ReportExport xlsReportExport()
+std::span<const ExportFormatInfo> exportFormats() { return Formats; }
+
+const ExportFormatInfo& exportFormatInfo(ExportFormat format)
 {
-    return entry("Excel workbook", "Microsoft Excel (*.xls)", "xls", ExportFormat::Xls);
+    for (const ExportFormatInfo& info : Formats) {
+        if (info.format == format)
+            return info;
+    }
+    return Formats[0];
 }
 
-ReportExport odsReportExport()
+std::optional<ExportFormat> exportFormatNamed(const QString& name)
 {
-    return entry("OpenDocument spreadsheet", "Open Office Calc (*.ods)", "ods", ExportFormat::Ods);
+    for (const ExportFormatInfo& info : Formats) {
+        if (name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(info.suffix), Qt::CaseInsensitive) == 0)
+            return info.format;
+    }
+    return std::nullopt;
 }
 
-ReportExport csvReportExport()
-{
-    return entry("Semicolon-separated text", "Text file (*.txt)", "txt", ExportFormat::Text);
-}
+ReportExport pdfReportExport() { return entry(ExportFormat::Pdf); }
+
+ReportExport xlsReportExport() { return entry(ExportFormat::Xls); }
+
+ReportExport odsReportExport() { return entry(ExportFormat::Ods); }
+
+ReportExport csvReportExport() { return entry(ExportFormat::Text); }
 
 ReportExport plainTextReportExport(PlainTextOptionsQuery options)
 {

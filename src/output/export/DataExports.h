@@ -6,9 +6,26 @@
 class MeasurementReport;
 struct ExtraSheets;
 
+#include <optional>
+#include <span>
+
 // The file formats of "Export to PDF" and "Export data", and the entries the report preview's
 // export menu lists for them.
 enum class ExportFormat { Pdf, Xls, Ods, Text };
+
+// Every export format once: the name thulctl takes, the preview menu's text, the file
+// dialog's filter and the suffix added to a name typed without one.
+struct ExportFormatInfo {
+    ExportFormat format;
+    const char* name;
+    const char* title;
+    const char* filter;
+    const char* suffix;
+};
+std::span<const ExportFormatInfo> exportFormats();
+const ExportFormatInfo& exportFormatInfo(ExportFormat format);
+// The format of a name ("pdf", "xls", "ods", "txt") or of a file suffix.
+std::optional<ExportFormat> exportFormatNamed(const QString& name);
 
 // Writes the prepared report in the format: whole pages for PDF, the data rows for the others.
 // Replaces an existing file only with a complete one; throws ThulError.

@@ -177,15 +177,3 @@ DataGrid DataGrid::build(const PreparedReport& report, int onlyPage, Selection s
     }
     return grid;
 }
-
-QString reportTitle(const PreparedReport& report)
-{
-    for (const PreparedPage& page : report.pages) {
-        for (const PreparedItem& it : page.items) {
-            if (it.bandKind == BandKind::ReportTitle && it.type == PreparedItem::Type::Text
-                && !it.text.trimmed().isEmpty())
-                return DataGrid::cleanText(it.text).trimmed();
-        }
-    }
-    return QString();
-}

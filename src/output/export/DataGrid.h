@@ -58,7 +58,3 @@ public:
 private:
     static DataGrid build(const PreparedReport& report, int onlyPage, Selection selection);
 };
-
-// The text of the first object on the report title band, the report's title for document
-// information; empty when the report has none.
-QString reportTitle(const PreparedReport& report);

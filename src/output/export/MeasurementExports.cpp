@@ -96,14 +96,9 @@ MeasurementExports::MeasurementExports(MeasurementReport& report, MeasurementSto
 
 ExportFormat MeasurementExports::dataFormat(int filterIndex)
 {
-    switch (filterIndex) {
-    case 1:
-        return ExportFormat::Xls;
-    case 2:
-        return ExportFormat::Ods;
-    default:
-        return ExportFormat::Text;
-    }
+    SaveDialog types;
+    types.filter = DataExportFilter;
+    return exportFormatNamed(types.defaultExtension(filterIndex)).value_or(ExportFormat::Text);
 }
 
 void MeasurementExports::btnExportPDFClick()

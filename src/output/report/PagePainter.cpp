@@ -96,11 +96,7 @@ struct PagePainter::Private {
         , k(pxPerMm)
     {
         for (const TextStyle& s : r.styles) {
-            QFont f(s.fontFamily);
-            f.setPointSizeF(s.pointSize);
-            f.setBold(s.bold);
-            f.setItalic(s.italic);
-            fonts.append(f);
+            fonts.append(s.font());
             QPen pen(s.frameColor, std::max(s.frameWidth * pxPerMm, 1.0));
             pen.setCapStyle(Qt::SquareCap);
             framePens.append(pen);

@@ -178,3 +178,18 @@ PreparedReport PreparedReport::open(const QString& path)
         throw ReportError(notPrepared);
     return r;
 }
+
+QString reportTitle(const PreparedReport& report)
+{
+    for (const PreparedPage& page : report.pages) {
+        for (const PreparedItem& it : page.items) {
+            if (it.bandKind != BandKind::ReportTitle || it.type != PreparedItem::Type::Text)
+                continue;
+            QString title = it.text.simplified();
+            title.removeIf([](QChar c) { return c.unicode() < 32; });
+            if (!title.isEmpty())
+                return title;
+        }
+    }
+    return QString();
+}

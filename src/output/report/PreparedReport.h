@@ -7,7 +7,7 @@
 // One thing drawn on a prepared page, in millimetres from the page's top left corner. Texts
 // refer to a shared style and pictures to a shared picture, so a long report holds each font
 // and each logo once. Every item knows the band it stood on (kind, name and the running number
-// of the printed band), which lets the data exports rebuild headings and rows.
+// of the printed band); the data exports rebuild headings and rows from the kind and the name.
 struct PreparedItem {
     enum class Type : quint8 { Text, Picture, Fill };
 
@@ -21,7 +21,9 @@ struct PreparedItem {
     quint16 style = 0; // Text: index into PreparedReport::styles
     quint16 picture = 0; // Picture: index into PreparedReport::pictures
     quint16 alignment = Qt::AlignLeft | Qt::AlignTop; // Text
-    quint32 bandNumber = 0; // counts the bands printed in the whole report, from 0
+    // The running number of the band printing it in the whole report, from 0; the items of one
+    // printing share it. Kept in saved reports; nothing draws or exports by it.
+    quint32 bandNumber = 0;
     QRectF rect;
     QString text;
     QString objectName;
@@ -62,3 +64,7 @@ public:
     static constexpr quint32 FileVersion = 2;
     static inline const QString FileSuffix = QStringLiteral("thrp");
 };
+
+// The report's title for document information: the first text on the report title band, its
+// white space and line breaks made single spaces; empty when the report has none.
+QString reportTitle(const PreparedReport& report);

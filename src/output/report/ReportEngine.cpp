@@ -13,16 +13,6 @@ bool isTotalPages(const QString& name)
     return name.compare(u"TotalPages#", Qt::CaseInsensitive) == 0
         || name.compare(u"TotalPages", Qt::CaseInsensitive) == 0;
 }
-
-QFont fontOf(const TextStyle& style)
-{
-    QFont f(style.fontFamily);
-    f.setPointSizeF(style.pointSize);
-    f.setBold(style.bold);
-    f.setItalic(style.italic);
-    return f;
-}
-
 }
 
 ReportEngine::ReportEngine() = default;
@@ -78,7 +68,7 @@ double ReportEngine::textWidth(const QString& text, const TextStyle& style)
         image.setDotsPerMeterY(qRound(1200 / 0.0254));
         return image;
     }();
-    QFontMetricsF fm(fontOf(style), &reference);
+    QFontMetricsF fm(style.font(), &reference);
     double widest = 0;
     for (const QString& line : text.split(u'\n'))
         widest = std::max(widest, fm.horizontalAdvance(line));

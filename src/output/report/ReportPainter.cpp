@@ -12,20 +12,6 @@
 namespace {
 
 constexpr double MmPerInch = 25.4;
-
-// The first text of the report title band names the document when the caller gives no title.
-QString titleOf(const PreparedReport& report)
-{
-    for (const PreparedPage& page : report.pages) {
-        for (const PreparedItem& it : page.items) {
-            if (it.bandKind == BandKind::ReportTitle && it.type == PreparedItem::Type::Text
-                && !it.text.trimmed().isEmpty())
-                return it.text.simplified();
-        }
-    }
-    return QString();
-}
-
 }
 
 void ReportPainter::paintPage(QPainter& p, const PreparedReport& report, int page, double k)
@@ -65,7 +51,7 @@ void ReportPainter::writePdf(
     {
         QPdfWriter writer(&file);
         writer.setResolution(options.resolution);
-        writer.setTitle(options.title.isEmpty() ? titleOf(report) : options.title);
+        writer.setTitle(options.title.isEmpty() ? reportTitle(report) : options.title);
         writer.setCreator(options.creator);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         auto pageSize = [&](int i) {

@@ -306,6 +306,15 @@ QString ReportTemplate::cannotOpenMessage(const QString& path, const QString& re
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
+QFont TextStyle::font() const
+{
+    QFont f(fontFamily);
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
 ReportTemplate ReportTemplate::load(const QString& path)
 {
     QFile f(path);

@@ -3,6 +3,7 @@
 #include "common/ThulError.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPicture>
 #include <QRectF>
@@ -53,6 +54,8 @@ struct TextStyle {
     double frameWidth = 0.26; // millimetres; one pixel at 96 dpi
     QColor frameColor = Qt::black;
 
+    // The font that measures and draws the style's texts everywhere.
+    QFont font() const;
     bool operator==(const TextStyle& o) const = default;
 };
 
