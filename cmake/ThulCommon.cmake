@@ -8,3 +8,11 @@ target_compile_definitions(thul_config INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_BEFORE=0x060000)
+
+# Fuzzing (clang only) instruments every target for coverage and checks memory and undefined
+# behaviour; the fuzz programs are listed with thul_add_fuzz_target in tests/.
+option(THUL_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
+if(THUL_FUZZ)
+  target_compile_options(thul_config INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(thul_config INTERFACE -fsanitize=address,undefined)
+endif()

@@ -224,6 +224,12 @@ private slots:
         QTest::newRow("concatenation") << R"('a' + 'b' + IntToStr(2))" << QVariant("ab2");
         QTest::newRow("and or not") << "not (1 = 2) and (1 < 2 or 0)" << QVariant(true);
         QTest::newRow("quote in text") << "'it''s'" << QVariant("it's");
+        // Up to the nesting limit of 100 levels.
+        QTest::newRow("99 brackets")
+            << QString(99, u'(') + QStringLiteral("7") + QString(99, u')') << QVariant(7.0);
+        QTest::newRow("99 signs") << QString(99, u'-') + QStringLiteral("7") << QVariant(-7.0);
+        QStringList ones(99, QStringLiteral("1"));
+        QTest::newRow("100 terms") << ones.join(u'+') + QStringLiteral("+1") << QVariant(100.0);
     }
 
     void expression()
@@ -253,6 +259,19 @@ private slots:
                                     << "unexpected \"2\"";
         QTest::newRow("division by zero") << "1 / 0"
                                           << "division by zero";
+        // Deeper nesting would exhaust the stack: refused with a clear message instead.
+        const QString tooDeep = QStringLiteral("nested more than 100 levels deep");
+        QTest::newRow("100 000 brackets")
+            << QString(100000, u'(') + QStringLiteral("1") + QString(100000, u')') << tooDeep;
+        QTest::newRow("101 brackets")
+            << QString(101, u'(') + QStringLiteral("1") + QString(101, u')') << tooDeep;
+        QTest::newRow("100 000 signs") << QString(100000, u'-') + QStringLiteral("1") << tooDeep;
+        QTest::newRow("100 000 nots") << QStringLiteral("not ").repeated(100000) + u'1' << tooDeep;
+        QTest::newRow("nested calls")
+            << QStringLiteral("Trim(").repeated(200) + u'1' + QString(200, u')') << tooDeep;
+        QTest::newRow("100 000 terms")
+            << QStringList(100000, QStringLiteral("1")).join(u'+') << tooDeep;
+        QTest::newRow("101 factors") << QStringList(102, QStringLiteral("2")).join(u'*') << tooDeep;
     }
 
     void badExpression()
@@ -265,6 +284,8 @@ private slots:
             QFAIL("no error");
         } catch (const ReportError& e) {
             QVERIFY2(e.message().contains(fault), qPrintable(e.message()));
+            // A long expression is named by its start only.
+            QVERIFY(e.message().size() < 300);
         }
     }
 
@@ -297,6 +318,14 @@ private slots:
             << "needs a dataSet";
         QTest::newRow("bad size") << QByteArray(R"(<report><page width="wide"/></report>)")
                                   << "width=\"wide\"";
+        // "nan" and "inf" read as numbers: a page of them would never fill.
+        QTest::newRow("page of nan mm") << QByteArray(R"(<report><page width="nan"/></report>)")
+                                        << "width=\"nan\" is not a size";
+        QTest::newRow("object at infinity") << QByteArray(
+            R"(<report><band name="b" kind="reportTitle" height="5"><memo name="m" left="inf"/></band></report>)")
+                                            << "left=\"inf\" is not a size";
+        QTest::newRow("page 10 km high") << QByteArray(R"(<report><page height="1e7"/></report>)")
+                                         << "height=\"1e7\" is not a size";
         QTest::newRow("band taller than page")
             << QByteArray(R"(<report><band name="b" kind="reportTitle" height="400"/></report>)")
             << "higher than the page";
@@ -498,6 +527,11 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("other file") << QByteArray("%PDF-1.4 something");
         QTest::newRow("cut short") << QByteArray("cut");
+        // Sizes no output can draw: a preview would try to make a picture of them.
+        QTest::newRow("page of nan mm") << QByteArray("page nan");
+        QTest::newRow("page 10 km wide") << QByteArray("page 10 km");
+        QTest::newRow("text at infinity") << QByteArray("item inf");
+        QTest::newRow("font of nan points") << QByteArray("style nan");
     }
 
     void openDamagedFile()
@@ -512,6 +546,19 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.resize(f.size() / 2));
+        } else if (content.contains(' ')) {
+            fill({ { 1, { 1, 2, 3 } } }, 1);
+            ReportEngine e;
+            PreparedReport r = engine(e, listTemplate()).prepare();
+            if (content == "page nan")
+                r.pages[0].size.setWidth(qQNaN());
+            else if (content == "page 10 km")
+                r.pages[0].size.setWidth(1e7);
+            else if (content == "item inf")
+                r.pages[0].items[0].rect.moveLeft(qInf());
+            else
+                r.styles[0].pointSize = qQNaN();
+            r.save(path);
         } else {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -13,6 +13,7 @@ struct Expression::Node {
     QString name; // data set, variable, function or operator
     QString field;
     QVector<std::shared_ptr<const Node>> args;
+    int depth = 1; // levels of nodes down to the deepest leaf
 };
 
 namespace {
@@ -30,6 +31,17 @@ struct Token {
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Parsing, evaluating and freeing an expression recurse once per level: a limit keeps a
+// damaged or hostile template from exhausting the stack. Real templates nest a few levels.
+constexpr int MaxNesting = 100;
+
+// An expression as an error message shows it: long ones are cut.
+QString shown(const QString& text)
+{
+    constexpr qsizetype Shown = 120;
+    return text.size() <= Shown ? text : text.left(Shown) + QStringLiteral("...");
+}
 
 class Parser {
 public:
@@ -50,7 +62,29 @@ public:
 private:
     [[noreturn]] void fail(const QString& what) const
     {
-        throw ReportError(QStringLiteral("Expression \"%1\": %2").arg(m_s, what));
+        throw ReportError(QStringLiteral("Expression \"%1\": %2").arg(shown(m_s), what));
+    }
+
+    // One level of recursion in the parser; brackets and signs nest without making nodes.
+    class Level {
+    public:
+        explicit Level(Parser& parser)
+            : m_parser(parser)
+        {
+            if (++m_parser.m_level > MaxNesting)
+                m_parser.tooDeep();
+        }
+        ~Level() { --m_parser.m_level; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
+
+    [[noreturn]] void tooDeep() const
+    {
+        fail(QStringLiteral("nested more than %1 levels deep").arg(MaxNesting));
     }
 
     // "<" opens a reference only where an operand is expected; elsewhere it compares.
@@ -187,11 +221,16 @@ private:
         return m_tok.type == Token::Type::Ident && m_tok.text.compare(w, Qt::CaseInsensitive) == 0;
     }
 
-    static NodePtr make(Node::Kind kind, QString name, QVector<NodePtr> args)
+    NodePtr make(Node::Kind kind, QString name, QVector<NodePtr> args) const
     {
         auto n = std::make_shared<Node>();
         n->kind = kind;
         n->name = std::move(name);
+        for (const NodePtr& a : args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        // Long chains such as 1+1+1... make deep trees without any bracket.
+        if (n->depth > MaxNesting)
+            tooDeep();
         n->args = std::move(args);
         return n;
     }
@@ -251,8 +290,10 @@ private:
         return l;
     }
 
+    // Every bracket, argument list and sign passes here once more.
     NodePtr unary()
     {
+        Level level(*this);
         if (m_tok.type == Token::Type::Op && m_tok.text == u"-") {
             advance();
             return make(Node::Kind::Unary, QStringLiteral("-"), { unary() });
@@ -322,6 +363,7 @@ private:
     QString m_s;
     qsizetype m_pos = 0;
     Token m_tok;
+    int m_level = 0;
 };
 
 bool isNumeric(const QVariant& v)
@@ -365,7 +407,7 @@ void expectArgs(const Node& n, int count, const QString& text)
 {
     if (n.args.size() != count)
         throw ReportError(QStringLiteral("Expression \"%1\": %2 takes %3 arguments")
-                              .arg(text, n.name)
+                              .arg(shown(text), n.name)
                               .arg(count));
 }
 
@@ -405,7 +447,8 @@ QVariant call(const Node& n, const ExpressionContext& ctx, const QString& text)
         expectArgs(n, 1, text);
         return ReportFormat::toText(arg(0)).toLower();
     }
-    throw ReportError(QStringLiteral("Expression \"%1\": unknown function %2").arg(text, n.name));
+    throw ReportError(
+        QStringLiteral("Expression \"%1\": unknown function %2").arg(shown(text), n.name));
 }
 
 QVariant eval(const Node& n, const ExpressionContext& ctx, const QString& text)
@@ -444,7 +487,8 @@ QVariant eval(const Node& n, const ExpressionContext& ctx, const QString& text)
             return a.toDouble() * b.toDouble();
         if (op == u"/") {
             if (b.toDouble() == 0)
-                throw ReportError(QStringLiteral("Expression \"%1\": division by zero").arg(text));
+                throw ReportError(
+                    QStringLiteral("Expression \"%1\": division by zero").arg(shown(text)));
             return a.toDouble() / b.toDouble();
         }
         int c = compare(a, b);
@@ -463,15 +507,6 @@ QVariant eval(const Node& n, const ExpressionContext& ctx, const QString& text)
     }
     return QVariant();
 }
-
-bool uses(const Node& n, const QString& name)
-{
-    if (n.kind == Node::Kind::Variable && n.name.compare(name, Qt::CaseInsensitive) == 0)
-        return true;
-    return std::any_of(
-        n.args.begin(), n.args.end(), [&](const NodePtr& a) { return uses(*a, name); });
-}
-
 }
 
 Expression Expression::parse(const QString& text)
@@ -486,8 +521,6 @@ QVariant Expression::evaluate(const ExpressionContext& context) const
 {
     return eval(*m_root, context, m_text);
 }
-
-bool Expression::usesVariable(const QString& name) const { return uses(*m_root, name); }
 
 // ---------------------------------------------------------------- memo text
 
@@ -517,7 +550,7 @@ MemoText::MemoText(const QString& text)
             }
         }
         if (j >= text.size())
-            throw ReportError(QStringLiteral("Text \"%1\": \"[\" is not closed").arg(text));
+            throw ReportError(QStringLiteral("Text \"%1\": \"[\" is not closed").arg(shown(text)));
         if (!literal.isEmpty())
             m_parts.append({ literal, nullptr });
         literal.clear();
@@ -548,10 +581,4 @@ QString MemoText::evaluate(const ExpressionContext& context, const QString& disp
             out += ReportFormat::toText(v);
     }
     return out;
-}
-
-bool MemoText::usesVariable(const QString& name) const
-{
-    return std::any_of(m_parts.begin(), m_parts.end(),
-        [&](const Part& p) { return p.expression && p.expression->usesVariable(name); });
 }

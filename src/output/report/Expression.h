@@ -29,9 +29,6 @@ public:
     // Throws ReportError naming the expression and the fault.
     static Expression parse(const QString& text);
     QVariant evaluate(const ExpressionContext& context) const;
-    // Whether the expression reads the given variable (the engine fills TotalPages# later).
-    bool usesVariable(const QString& name) const;
-    QString text() const { return m_text; }
 
 private:
     QString m_text;
@@ -45,11 +42,6 @@ public:
     explicit MemoText(const QString& text); // throws ReportError
     // displayFormat "datetime:<mask>" or "number:<mask>" shapes the values of the expressions.
     QString evaluate(const ExpressionContext& context, const QString& displayFormat) const;
-    bool usesVariable(const QString& name) const;
-    bool isLiteral() const
-    {
-        return m_parts.size() <= 1 && (m_parts.isEmpty() || !m_parts[0].expression);
-    }
 
 private:
     struct Part {

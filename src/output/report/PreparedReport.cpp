@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
+#include <cmath>
 
 quint16 PreparedReport::styleIndex(const TextStyle& style)
 {
@@ -35,6 +36,17 @@ quint16 PreparedReport::addPicture(const PictureContent& picture)
 namespace {
 
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
+
+// A length the outputs can draw: not "nan" or "inf", and no larger than the largest paper.
+bool isLength(double mm, double least = 0)
+{
+    return std::isfinite(mm) && mm >= least && mm <= ReportTemplate::MaxMillimetres;
+}
+
+bool isPosition(double mm)
+{
+    return std::isfinite(mm) && std::abs(mm) <= ReportTemplate::MaxMillimetres;
+}
 
 void writeStyle(QDataStream& out, const TextStyle& s)
 {
@@ -117,6 +129,11 @@ PreparedReport PreparedReport::open(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(ReportTemplate::cannotOpenMessage(path, f.errorString()));
+    return read(f, path);
+}
+
+PreparedReport PreparedReport::read(QIODevice& f, const QString& path)
+{
     const QString notPrepared
         = QStringLiteral("The file \"%1\" is not a prepared report or is damaged.").arg(path);
     QDataStream in(&f);
@@ -142,6 +159,8 @@ PreparedReport PreparedReport::open(const QString& path)
     for (quint32 i = 0, n = count(8); i < n; ++i) {
         TextStyle s;
         readStyle(in, s);
+        if (!isLength(s.pointSize) || !isLength(s.frameWidth))
+            throw ReportError(notPrepared);
         r.styles.append(s);
     }
     for (quint32 i = 0, n = count(1); i < n; ++i) {
@@ -162,10 +181,15 @@ PreparedReport PreparedReport::open(const QString& path)
     for (quint32 p = 0, n = count(16); p < n; ++p) {
         PreparedPage page;
         in >> page.size;
+        if (!isLength(page.size.width(), 1) || !isLength(page.size.height(), 1))
+            throw ReportError(notPrepared);
         quint32 items = count(40);
         page.items.resize(items);
         for (PreparedItem& it : page.items) {
             readItem(in, it, version);
+            if (!isPosition(it.rect.x()) || !isPosition(it.rect.y()) || !isLength(it.rect.width())
+                || !isLength(it.rect.height()))
+                throw ReportError(notPrepared);
             if ((it.type == PreparedItem::Type::Text && it.style >= r.styles.size())
                 || (it.type == PreparedItem::Type::Picture && it.picture >= r.pictures.size()))
                 throw ReportError(notPrepared);

@@ -2,6 +2,7 @@
 
 #include "output/report/ReportTemplate.h"
 
+#include <QIODevice>
 #include <QSizeF>
 
 // One thing drawn on a prepared page, in millimetres from the page's top left corner. Texts
@@ -60,6 +61,8 @@ public:
     // Both throw ReportError; a failed save leaves an existing file as it was.
     void save(const QString& path) const;
     static PreparedReport open(const QString& path);
+    // The same from an open device; path names it in the message.
+    static PreparedReport read(QIODevice& device, const QString& path);
     static inline const QByteArray FileMagic = QByteArrayLiteral("THULPREP");
     static constexpr quint32 FileVersion = 2;
     static inline const QString FileSuffix = QStringLiteral("thrp");

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <cmath>
 
 QString bandKindName(BandKind kind)
 {
@@ -97,7 +98,8 @@ private:
             return fallback;
         bool ok = false;
         double d = v.toDouble(&ok);
-        if (!ok || d < 0)
+        // "nan" and "inf" read as numbers too; sizes beyond the largest paper are damage.
+        if (!ok || !std::isfinite(d) || d < 0 || d > ReportTemplate::MaxMillimetres)
             fail(QStringLiteral("%1=\"%2\" is not a size in millimetres").arg(attr, v));
         return d;
     }

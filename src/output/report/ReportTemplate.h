@@ -124,6 +124,8 @@ public:
         const QByteArray& xml, const QString& baseFolder, const QString& sourceName = QString());
 
     static QString cannotOpenMessage(const QString& path, const QString& reason);
+    // No size, position or font in a template or a prepared report is larger: ten metres.
+    static constexpr double MaxMillimetres = 10000;
 
     QString name;
     PageSetup page;
