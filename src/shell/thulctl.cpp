@@ -1,6 +1,6 @@
 // thulctl: the import and the exports without a window, for scheduled use.
 //   thulctl [--database FILE] import [--simulate]
-//   thulctl [--database FILE] export --format pdf|xls|ods|txt --out FILE
+//   thulctl [--database FILE] export --format pdf|xls|ods|txt --out FILE [--locale NAME]
 //   thulctl [--database FILE] summary [--format text|csv|json] [--fahrenheit]
 //   thulctl [--database FILE] limits OBJECT [--lower C] [--upper C] [--clear]
 // An import ended by SIGTERM, SIGINT or SIGHUP exits with 128 + the signal's number.
@@ -27,6 +27,7 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTextStream>
 #include <cstdio>
 #include <termios.h>
@@ -234,8 +235,27 @@ int main(int argc, char** argv)
         QStringLiteral("format") });
     parser.addOption(
         { QStringLiteral("out"), QStringLiteral("File to write."), QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("locale"),
+        QStringLiteral("Write the numbers and dates of exported files as in this locale, e.g. "
+                       "de_DE, en_US or pl_PL. By default they follow the locale of the "
+                       "environment (LC_ALL, else LC_NUMERIC and LC_TIME, else LANG), as in the "
+                       "desktop program; a scheduled job under cron usually has LANG=C, the C "
+                       "locale."),
+        QStringLiteral("name") });
     ThulctlStatistics::addOptions(parser);
     parser.process(app);
+    if (parser.isSet(QStringLiteral("locale"))) {
+        const QString name = parser.value(QStringLiteral("locale"));
+        const QLocale locale(name);
+        // An unknown name gives the C locale: say so rather than write other numbers.
+        const bool isC = name == u"C" || name == u"POSIX" || name.startsWith(u"C.");
+        if (name.isEmpty() || (locale.language() == QLocale::C && !isC)) {
+            err() << "Unknown locale \"" << name << "\": give e.g. de_DE, en_US or pl_PL."
+                  << Qt::endl;
+            return Usage;
+        }
+        QLocale::setDefault(locale);
+    }
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     const QStringList commands { QStringLiteral("import"), QStringLiteral("export"),

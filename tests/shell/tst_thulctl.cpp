@@ -28,6 +28,8 @@ class TstThulctl : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> m_place;
+    // Locale variables of the run's environment; all others are removed.
+    QHash<QString, QString> m_locale;
 
     struct Run {
         int exitCode = -1;
@@ -59,6 +61,13 @@ class TstThulctl : public QObject {
             QStringLiteral("XDG_CONFIG_HOME"), m_place->folder() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         env.remove(QStringLiteral("THUL_DATABASE"));
+        if (!m_locale.isEmpty()) {
+            for (const char* name :
+                { "LC_ALL", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LANG", "LANGUAGE" })
+                env.remove(QLatin1String(name));
+            for (auto it = m_locale.cbegin(); it != m_locale.cend(); ++it)
+                env.insert(it.key(), it.value());
+        }
         p.setProcessEnvironment(env);
         p.start(m_place->folder() + QStringLiteral("/thulctl"), args);
         if (!p.waitForFinished(timeoutMs))
@@ -102,7 +111,11 @@ private slots:
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void cleanup() { m_place.reset(); }
+    void cleanup()
+    {
+        m_place.reset();
+        m_locale.clear();
+    }
 
     void loadsNoWidgetLibrary()
     {
@@ -193,6 +206,70 @@ private slots:
             QStringLiteral("--out"), m_place->folder() + QStringLiteral("/missing/out.ods") });
         QVERIFY(r.exitCode != 0);
         QVERIFY2(r.err.contains(QStringLiteral("Cannot write file")), qPrintable(r.err));
+    }
+
+    // A scheduled export writes numbers as the locale it is given says, whatever the job's
+    // environment; without the option it follows the environment, as the desktop program does.
+    void exportLocale_data()
+    {
+        QTest::addColumn<QString>("environment"); // VARIABLE=value
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("reading");
+        QTest::newRow("en_US over a German environment") << "LC_ALL=de_DE.UTF-8"
+                                                         << "en_US"
+                                                         << "-1.5 °C";
+        QTest::newRow("de_DE over cron's C") << "LANG=C"
+                                             << "de_DE"
+                                             << "-1,5 °C";
+        QTest::newRow("pl_PL") << "LANG=C"
+                               << "pl_PL"
+                               << "-1,5 °C";
+        QTest::newRow("cron's C by default") << "LANG=C"
+                                             << ""
+                                             << "-1.5 °C";
+        QTest::newRow("the environment's numbers by default") << "LC_NUMERIC=de_DE.UTF-8"
+                                                              << ""
+                                                              << "-1,5 °C";
+    }
+
+    void exportLocale()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, option);
+        QFETCH(QString, reading);
+        exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, NAZWA_LONG, "
+                            "REZI1, REZI2) values (1, 14, 5, 'T1', 'Cold room', 0, 1)"));
+        exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) "
+                            "values (1, '2023-07-05 14:03', -1.5, 1)"));
+        m_locale.insert(environment.section(u'=', 0, 0), environment.section(u'=', 1));
+        const QString file = m_place->folder() + QStringLiteral("/out.txt");
+        QStringList args { QStringLiteral("export"), QStringLiteral("--format"),
+            QStringLiteral("txt"), QStringLiteral("--out"), file };
+        if (!option.isEmpty())
+            args << QStringLiteral("--locale") << option;
+        const Run r = run(args);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(text.readAll()).split(QStringLiteral("\r\n"));
+        QVERIFY2(lines.contains(QStringLiteral("05.07.2023    14:03;;") + reading),
+            qPrintable(lines.join(u'|')));
+    }
+
+    void exportLocaleRefusesUnknownName()
+    {
+        const QString file = m_place->folder() + QStringLiteral("/out.pdf");
+        Run r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("pdf"),
+            QStringLiteral("--out"), file, QStringLiteral("--locale"), QStringLiteral("xx_NOPE") });
+        QCOMPARE(r.exitCode, 64);
+        QVERIFY2(r.err.contains(QStringLiteral("xx_NOPE")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(file));
+        // The help says which locale is used without the option.
+        r = run({ QStringLiteral("--help") });
+        QVERIFY2(r.out.contains(QStringLiteral("--locale <name>"))
+                && r.out.contains(QStringLiteral("LC_ALL"))
+                && r.out.contains(QStringLiteral("LANG")),
+            qPrintable(r.out));
     }
 
     void firstStartMakesTheUserDatabase()
