@@ -1,6 +1,7 @@
 #include "device/LibraryD2xx.h"
 
 #include <QFile>
+#include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
 #include <vector>
@@ -24,8 +25,13 @@ struct NativeNode {
     char Description[64];
     NativeHandle ftHandle;
 };
-static_assert(sizeof(void*) != 8 || sizeof(NativeNode) == 104);
-
+// The node's layout as FTDI documents it for Linux (four 32-bit fields, the serial number at 16,
+// the description at 32, the handle after it); the library fills an array of these.
+static_assert(offsetof(NativeNode, Flags) == 0 && offsetof(NativeNode, Type) == 4);
+static_assert(offsetof(NativeNode, ID) == 8 && offsetof(NativeNode, LocId) == 12);
+static_assert(offsetof(NativeNode, SerialNumber) == 16 && offsetof(NativeNode, Description) == 32);
+static_assert(offsetof(NativeNode, ftHandle) == 96);
+static_assert(sizeof(NativeNode) == 96 + sizeof(void*));
 }
 
 struct LibraryD2xx::Api {

@@ -1,6 +1,10 @@
 // A small stand-in for FTDI's libftd2xx.so with the same exported C functions and Linux ABI,
 // written from the published API. Two devices: "PPLIB001", whose line loops written bytes back,
 // and "FTOTHER1". The read honours a count only (it never blocks).
+// The function signatures repeat the back-end's own declarations, so a fault shared by both
+// would pass unseen; the device list, whose layout is the likeliest fault, is therefore written
+// here byte by byte at the offsets FTDI documents, not through a structure.
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -11,15 +15,13 @@ using USHORT = unsigned short;
 using FT_HANDLE = void*;
 using FT_STATUS = ULONG;
 
-struct FT_DEVICE_LIST_INFO_NODE {
-    ULONG Flags;
-    ULONG Type;
-    ULONG ID;
-    DWORD LocId;
-    char SerialNumber[16];
-    char Description[64];
-    FT_HANDLE ftHandle;
-};
+// FT_DEVICE_LIST_INFO_NODE on Linux: Flags, Type, ID and LocId as 32-bit values from offset 0,
+// SerialNumber[16] at 16, Description[64] at 32, the handle at 96; one node per pointer-aligned
+// stride.
+namespace node {
+constexpr std::size_t Flags = 0, Type = 4, ID = 8, LocId = 12, SerialNumber = 16, Description = 32,
+                      Handle = 96, Size = 96 + sizeof(void*);
+}
 
 namespace {
 struct Device {
@@ -47,18 +49,21 @@ __attribute__((visibility("default"))) FT_STATUS FT_CreateDeviceInfoList(DWORD* 
     return 0;
 }
 
-__attribute__((visibility("default"))) FT_STATUS FT_GetDeviceInfoList(
-    FT_DEVICE_LIST_INFO_NODE* list, DWORD* count)
+__attribute__((visibility("default"))) FT_STATUS FT_GetDeviceInfoList(void* list, DWORD* count)
 {
     for (int i = 0; i < 2; ++i) {
-        std::memset(&list[i], 0, sizeof list[i]);
-        list[i].Flags = devices[i].open ? 1 : 0;
-        list[i].Type = 5;
-        list[i].ID = 0x04036001;
-        list[i].LocId = 0x2000u + unsigned(i);
-        std::strcpy(list[i].SerialNumber, devices[i].serial);
-        std::strcpy(list[i].Description, "Library device");
-        list[i].ftHandle = devices[i].open ? &devices[i] : nullptr;
+        unsigned char* at = static_cast<unsigned char*>(list) + i * node::Size;
+        std::memset(at, 0, node::Size);
+        const ULONG flags = devices[i].open ? 1 : 0, type = 5, id = 0x04036001;
+        const DWORD locId = 0x2000u + unsigned(i);
+        std::memcpy(at + node::Flags, &flags, 4);
+        std::memcpy(at + node::Type, &type, 4);
+        std::memcpy(at + node::ID, &id, 4);
+        std::memcpy(at + node::LocId, &locId, 4);
+        std::strcpy(reinterpret_cast<char*>(at + node::SerialNumber), devices[i].serial);
+        std::strcpy(reinterpret_cast<char*>(at + node::Description), "Library device");
+        const FT_HANDLE handle = devices[i].open ? &devices[i] : nullptr;
+        std::memcpy(at + node::Handle, &handle, sizeof handle);
     }
     *count = 2;
     return 0;

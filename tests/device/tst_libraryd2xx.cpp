@@ -1,6 +1,9 @@
 // FTDI's library back-end, loaded with dlopen: here a stand-in library built by the tests with
-// the same exported functions. Also: an absent or unrelated library changes nothing, and the
-// combined list puts library devices after the others without listing a serial number twice.
+// the same exported functions. The stand-in shares the back-end's declarations of those
+// functions (written by us from the published API), so it cannot catch a wrong signature; it
+// writes the device list at FTDI's documented byte offsets, so it does catch a wrong layout.
+// Also: an absent or unrelated library changes nothing, and the combined list puts library
+// devices after the others without listing a serial number twice.
 #include "device/CombinedD2xx.h"
 #include "device/DeviceLink.h"
 #include "device/FTDIchip.h"
@@ -46,7 +49,11 @@ private slots:
         QCOMPARE(ftdi::nodeSerial(list[0]), QByteArray("PPLIB001"));
         QCOMPARE(ftdi::nodeSerial(list[1]), QByteArray("FTOTHER1"));
         QCOMPARE(QByteArray(list[1].description), QByteArray("Library device"));
+        // Every field read from where the vendor's layout puts it.
         QCOMPARE(list[1].locid, 0x2001u);
+        QCOMPARE(list[1].deviceType, 5u);
+        QCOMPARE(list[1].id, 0x04036001u);
+        QCOMPARE(list[1].flags, 0u);
         tftdichip::destroyDeviceInfoList(list);
 
         QVERIFY(chip.openDeviceBySerial("PPLIB001"));

@@ -545,11 +545,13 @@ private slots:
         app.MainUniTHULForm.Timer1Timer();
         QCOMPARE(app.MainUniTHULForm.LabSN->text(), QStringLiteral("KH000042"));
 
-        // After a failed search the identity goes blank within the timer's 3 seconds.
+        // After a failed search the identity goes blank at the timer's next tick (every 3 s in
+        // the program; shortened here so that no test waits seconds of real time).
+        app.MainUniTHULForm.Timer1->start(20);
         usbLog->unplug("PPKH0042");
         app.MainUniTHULForm.ButtonConnect->click();
         QVERIFY(!app.MainUniTHULForm.FlagaJest);
-        QTRY_COMPARE_WITH_TIMEOUT(app.MainUniTHULForm.LabSN->text(), QStringLiteral(" "), 3500);
+        QTRY_COMPARE_WITH_TIMEOUT(app.MainUniTHULForm.LabSN->text(), QStringLiteral(" "), 1000);
         QCOMPARE(app.MainUniTHULForm.LabFV->text(), QStringLiteral(" "));
         QVERIFY(errors.isEmpty());
         setErrorPresenter({});

@@ -98,14 +98,44 @@ private slots:
         QCOMPARE(m_store->currentDeviceId(), 3);
     }
 
-    void statementsAreExact()
+    // Each fixed statement runs against the shipped schema with its parameter bound by name:
+    // a schema step that renames a column or a table the lists or the report read fails here.
+    void fixedStatementsMatchTheSchema_data()
     {
-        QCOMPARE(MeasurementStore::ObjectsStatement,
-            QStringLiteral(" select * from OBIEKTY where IDDEV = :IDdev"));
-        QCOMPARE(MeasurementStore::ResultsSortedStatement,
-            QStringLiteral("select * from WYNIKI where IDOB = :IDobj order by "));
-        DataSet& ds = objects();
-        QCOMPARE(ds.paramNames(), QStringList({ "IDdev" }));
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("rows");
+        using S = MeasurementStore;
+        QTest::newRow("objects") << S::ObjectsStatement << "IDDEV" << 14 << 3;
+        QTest::newRow("objects sorted")
+            << S::ObjectsSortedStatement + QStringLiteral("NAZWA_LONG desc") << "iddev" << 14 << 3;
+        QTest::newRow("results") << S::ResultsStatement << "IDobj" << 2 << 4;
+        QTest::newRow("results sorted")
+            << S::ResultsSortedStatement + QStringLiteral("DANE2 asc") << "IDOBJ" << 2 << 4;
+        QTest::newRow("marked objects") << S::ReportObjectsStatement << "IDdev" << 14 << 1;
+        QTest::newRow("marked results") << S::ReportResultsStatement << "IDobj" << 2 << 2;
+        QTest::newRow("devices") << S::DevicesStatement << "" << 0 << 1;
+        QTest::newRow("configuration") << S::KonfigStatement << "" << 0 << 1;
+    }
+
+    void fixedStatementsMatchTheSchema()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, param);
+        QFETCH(int, value);
+        QFETCH(int, rows);
+        fill(3, 4);
+        m_peer->exec(QStringLiteral("update OBIEKTY set REZI2 = 1 where IDOB = 2"));
+        m_peer->exec(
+            QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = 2 and DANE2 > 20.15"));
+        DataSet ds(m_store->FDConnection1, QStringLiteral("fixed"));
+        ds.setStatement(statement);
+        if (!param.isEmpty())
+            ds.setParam(param, value);
+        ds.open();
+        ds.fetchAll();
+        QCOMPARE(ds.rowCount(), rows);
     }
 
     void fetchesOnDemand()
@@ -242,6 +272,10 @@ private slots:
         QTest::newRow("-20.1") << -20.1f << -4.2;
         QTest::newRow("-40.0") << -40.0f << -40.0;
         QTest::newRow("100.0") << 100.0f << 212.0;
+        // Exactly half-way between two tenths: to the even one, down and up.
+        QTest::newRow("0.25 half-way, down to even") << 0.25f << 32.4;
+        QTest::newRow("0.75 half-way, up to even") << 0.75f << 33.4;
+        QTest::newRow("-0.25 half-way, up to even") << -0.25f << 31.6;
     }
 
     void fahrenheit()
