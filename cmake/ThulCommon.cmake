@@ -2,6 +2,12 @@
 add_library(thul_config INTERFACE)
 target_compile_features(thul_config INTERFACE cxx_std_20)
 target_compile_options(thul_config INTERFACE -Wall -Wextra -Wpedantic)
+# CI builds with warnings as errors (scripts/build turns this on when CI=true), so the code
+# stays warning-free; a developer's build only shows them.
+option(THUL_WERROR "Treat compiler warnings as errors" OFF)
+if(THUL_WERROR)
+  target_compile_options(thul_config INTERFACE -Werror)
+endif()
 target_compile_definitions(thul_config INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_URL_CAST_FROM_STRING

@@ -29,9 +29,12 @@ class TstMainWindow : public QObject {
         auto w = std::make_unique<TMainUniTHULForm>(programPath, m_settings);
         w->show();
         // The start-up sequence runs queued after the first show.
-        QTest::qWaitForWindowExposed(w.get());
+        const bool exposed = QTest::qWaitForWindowExposed(w.get());
         auto* raw = w.get();
-        QTest::qWaitFor([raw] { return raw->ProgramPath.endsWith(QLatin1Char('/')); });
+        const bool started
+            = QTest::qWaitFor([raw] { return raw->ProgramPath.endsWith(QLatin1Char('/')); });
+        if (!exposed || !started)
+            QTest::qFail("the main window did not finish its start-up", __FILE__, __LINE__);
         return w;
     }
 
