@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Fontconfig keeps its caches until the program ends, which a fuzzing build's leak check would
+// report after every run. (Each fuzz program has one source file that includes this header.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace fuzz {
 
 inline void check(bool condition)

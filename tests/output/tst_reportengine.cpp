@@ -532,6 +532,8 @@ private slots:
         QTest::newRow("page 10 km wide") << QByteArray("page 10 km");
         QTest::newRow("text at infinity") << QByteArray("item inf");
         QTest::newRow("font of nan points") << QByteArray("style nan");
+        // A picture whose length field claims 4 GB: nothing of the kind may be reserved.
+        QTest::newRow("picture of 4 GB") << QByteArray("picture 4 GB");
     }
 
     void openDamagedFile()
@@ -546,7 +548,9 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.resize(f.size() / 2));
-        } else if (content.contains(' ')) {
+        } else if (QByteArrayList {
+                       "page nan", "page 10 km", "item inf", "style nan", "picture 4 GB" }
+                       .contains(content)) {
             fill({ { 1, { 1, 2, 3 } } }, 1);
             ReportEngine e;
             PreparedReport r = engine(e, listTemplate()).prepare();
@@ -556,9 +560,27 @@ private slots:
                 r.pages[0].size.setWidth(1e7);
             else if (content == "item inf")
                 r.pages[0].items[0].rect.moveLeft(qInf());
-            else
+            else if (content == "style nan")
                 r.styles[0].pointSize = qQNaN();
+            else {
+                QPicture picture;
+                QPainter painter(&picture);
+                painter.drawLine(0, 0, 10, 10);
+                painter.end();
+                r.addPicture(picture);
+            }
             r.save(path);
+            if (content == "picture 4 GB") {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QByteArray bytes = f.readAll();
+                // The picture's length field stands before its data, which starts "QPIC".
+                const qsizetype at = bytes.indexOf("QPIC");
+                QVERIFY(at >= 4);
+                bytes.replace(at - 4, 4, QByteArray("\xff\xff\xff\x00", 4));
+                QVERIFY(f.seek(0));
+                QCOMPARE(f.write(bytes), bytes.size());
+            }
         } else {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
+#include <QtEndian>
 #include <cmath>
 
 quint16 PreparedReport::styleIndex(const TextStyle& style)
@@ -171,6 +172,11 @@ PreparedReport PreparedReport::read(QIODevice& f, const QString& path)
             in >> image;
             r.pictures.append(image);
         } else if (kind == 2) {
+            // Qt's picture reader reserves whatever its length field says: check it first.
+            uchar length[4] = {};
+            if (f.peek(reinterpret_cast<char*>(length), 4) != 4
+                || qFromBigEndian<quint32>(length) > f.bytesAvailable() - 4)
+                throw ReportError(notPrepared);
             QPicture picture;
             in >> picture;
             r.pictures.append(picture);
