@@ -170,6 +170,37 @@ private slots:
         QCOMPARE(SemicolonText::cellText(text), written);
     }
 
+    // What a cell holds comes back from the sheet as it was: markup characters, letters beyond
+    // ASCII (one outside the basic plane too) and blanks that ODF text would otherwise collapse.
+    void odsCellText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << QStringLiteral("<a> & \"b\" 'c'");
+        QTest::newRow("polish") << QStringLiteral("Żółta chłodnia");
+        QTest::newRow("cyrillic and beyond the basic plane")
+            << QStringLiteral("Холодильник \U0001F9CA");
+        QTest::newRow("blanks") << QStringLiteral("  a   b c  ");
+        QTest::newRow("one letter") << QStringLiteral("x");
+    }
+    void odsCellText()
+    {
+        QFETCH(QString, text);
+        DataGrid g;
+        g.columnEdges = { 0, 20, 40 };
+        g.pageCount = 1;
+        GridRow row;
+        GridCell first;
+        first.text = text;
+        GridCell second;
+        second.column = 1;
+        second.text = QStringLiteral("after");
+        second.alignment = Qt::AlignRight;
+        row.cells = { first, second };
+        g.rows = { row };
+        const readers::OdsContent ods(OdsWriter::content(g));
+        QCOMPARE(ods.sheets[0].rows[0], (QStringList { text, QStringLiteral("after") }));
+    }
+
     void cleanText_data()
     {
         QTest::addColumn<QString>("text");

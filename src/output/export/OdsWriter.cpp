@@ -32,6 +32,8 @@ public:
         w.setDevice(&m_buffer);
         w.writeStartDocument();
     }
+    // Bytes written as they stand, between the stream writer's own calls.
+    void writeRaw(const QByteArray& bytes) { m_buffer.write(bytes); }
     QByteArray finish()
     {
         w.writeEndDocument();
@@ -45,116 +47,166 @@ private:
     QBuffer m_buffer;
 };
 
-QString cellStyleKey(const GridCell& c)
+// The look of a cell (alignment and background) as one number, for the style it gets.
+quint64 cellStyleKey(const GridCell& c)
 {
-    return QStringLiteral("%1/%2")
-        .arg(int(c.alignment))
-        .arg(c.background.isValid() ? c.background.name(QColor::HexArgb) : QString());
+    return quint64(c.alignment) << 33 | (c.background.isValid() ? quint64(1) << 32 : 0)
+        | (c.background.isValid() ? quint64(c.background.rgba()) : 0);
 }
 
-// Runs of blanks collapse in ODF text unless written as <text:s>.
-void writeParagraph(QXmlStreamWriter& w, const QString& text)
-{
-    w.writeStartElement(TextNs, QStringLiteral("p"));
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n) {
-        int j = i;
-        while (j < n && text[j] != QLatin1Char(' '))
-            ++j;
-        if (j > i)
-            w.writeCharacters(text.mid(i, j - i));
-        int blanks = 0;
-        while (j < n && text[j] == QLatin1Char(' ')) {
-            ++blanks;
-            ++j;
-        }
-        // One blank between words stays literal; leading, trailing and repeated ones are counted.
-        int literal = (blanks > 0 && i < j - blanks && j < n) ? 1 : 0;
-        if (literal)
-            w.writeCharacters(QStringLiteral(" "));
-        if (blanks - literal > 0) {
-            w.writeEmptyElement(TextNs, QStringLiteral("s"));
-            if (blanks - literal > 1)
-                w.writeAttribute(TextNs, QStringLiteral("c"), QString::number(blanks - literal));
-        }
-        i = j;
+// The rows of a sheet are most of the file: they are written as bytes straight away rather than
+// through the stream writer, which looks up every element's namespace and escapes per call.
+class RowWriter {
+public:
+    RowWriter(QByteArray& out, const QHash<quint64, QByteArray>& styles)
+        : m_out(out)
+        , m_styles(styles)
+    {
     }
-    w.writeEndElement();
-}
 
-// count cells of one kind ("table-cell" empty, "covered-table-cell" under a span) in a row.
-void writeRepeated(QXmlStreamWriter& w, const QString& element, int count)
-{
-    if (count <= 0)
-        return;
-    w.writeEmptyElement(TableNs, element);
-    if (count > 1)
-        w.writeAttribute(
-            TableNs, QStringLiteral("number-columns-repeated"), QString::number(count));
-}
-
-void writeEmptyCells(QXmlStreamWriter& w, int count)
-{
-    writeRepeated(w, QStringLiteral("table-cell"), count);
-}
-
-void writeCovered(QXmlStreamWriter& w, int count)
-{
-    writeRepeated(w, QStringLiteral("covered-table-cell"), count);
-}
-
-void writeRow(QXmlStreamWriter& w, const GridRow& row, const QHash<QString, QString>& cellStyles)
-{
-    w.writeStartElement(TableNs, QStringLiteral("table-row"));
-    // Walk the columns: covered ranges from rows above, cells of this row, empty gaps.
-    int column = 0;
-    int next = 0;
-    const int end = row.endColumn();
-    while (column < end) {
-        int coveredEnd = -1;
-        for (const auto& range : row.covered) {
-            if (range.first <= column && column < range.second)
-                coveredEnd = range.second;
-        }
-        if (coveredEnd > column) {
-            writeCovered(w, coveredEnd - column);
-            column = coveredEnd;
-            continue;
-        }
-        if (next < row.cells.size() && row.cells[next].column == column) {
-            const GridCell& c = row.cells[next++];
-            w.writeStartElement(TableNs, QStringLiteral("table-cell"));
-            w.writeAttribute(
-                TableNs, QStringLiteral("style-name"), cellStyles.value(cellStyleKey(c)));
-            if (c.columnSpan > 1)
-                w.writeAttribute(TableNs, QStringLiteral("number-columns-spanned"),
-                    QString::number(c.columnSpan));
-            if (c.rowSpan > 1)
-                w.writeAttribute(
-                    TableNs, QStringLiteral("number-rows-spanned"), QString::number(c.rowSpan));
-            if (!c.text.isEmpty()) {
-                w.writeAttribute(OfficeNs, QStringLiteral("value-type"), QStringLiteral("string"));
-                writeParagraph(w, c.text);
+    void row(const GridRow& row)
+    {
+        m_out += "<table:table-row>";
+        // Walk the columns: covered ranges from rows above, cells of this row, empty gaps.
+        int column = 0;
+        int next = 0;
+        const int end = row.endColumn();
+        while (column < end) {
+            int coveredEnd = -1;
+            for (const auto& range : row.covered) {
+                if (range.first <= column && column < range.second)
+                    coveredEnd = range.second;
             }
-            w.writeEndElement();
-            writeCovered(w, c.columnSpan - 1);
-            column += c.columnSpan;
-            continue;
+            if (coveredEnd > column) {
+                covered(coveredEnd - column);
+                column = coveredEnd;
+                continue;
+            }
+            if (next < row.cells.size() && row.cells[next].column == column) {
+                const GridCell& c = row.cells[next++];
+                m_out += "<table:table-cell table:style-name=\"";
+                m_out += m_styles.value(cellStyleKey(c));
+                m_out += '"';
+                if (c.columnSpan > 1)
+                    number(" table:number-columns-spanned=\"", c.columnSpan);
+                if (c.rowSpan > 1)
+                    number(" table:number-rows-spanned=\"", c.rowSpan);
+                if (c.text.isEmpty()) {
+                    m_out += "/>";
+                } else {
+                    m_out += " office:value-type=\"string\">";
+                    paragraph(c.text);
+                    m_out += "</table:table-cell>";
+                }
+                covered(c.columnSpan - 1);
+                column += c.columnSpan;
+                continue;
+            }
+            // An empty gap up to the next cell or covered range.
+            int gapEnd = next < row.cells.size() ? row.cells[next].column : end;
+            for (const auto& range : row.covered) {
+                if (range.first > column)
+                    gapEnd = std::min(gapEnd, range.first);
+            }
+            emptyCells(gapEnd - column);
+            column = gapEnd;
         }
-        // An empty gap up to the next cell or covered range.
-        int gapEnd = next < row.cells.size() ? row.cells[next].column : end;
-        for (const auto& range : row.covered) {
-            if (range.first > column)
-                gapEnd = std::min(gapEnd, range.first);
-        }
-        writeEmptyCells(w, gapEnd - column);
-        column = gapEnd;
+        if (end == 0)
+            emptyCells(1);
+        m_out += "</table:table-row>";
     }
-    if (end == 0)
-        writeEmptyCells(w, 1);
-    w.writeEndElement();
-}
+
+    // count cells of one kind ("table-cell" empty, "covered-table-cell" under a span) in a row.
+    void repeated(const char* element, int count)
+    {
+        if (count <= 0)
+            return;
+        m_out += "<table:";
+        m_out += element;
+        if (count > 1)
+            number(" table:number-columns-repeated=\"", count);
+        m_out += "/>";
+    }
+    void emptyCells(int count) { repeated("table-cell", count); }
+    void covered(int count) { repeated("covered-table-cell", count); }
+
+private:
+    void number(const char* attribute, int n)
+    {
+        m_out += attribute;
+        m_out += QByteArray::number(n);
+        m_out += '"';
+    }
+
+    void characters(QStringView text)
+    {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            if (u >= 0x80) {
+                // The rest of a run of other characters in one go, surrogate pairs whole.
+                qsizetype j = i + 1;
+                while (j < n && text[j].unicode() >= 0x80)
+                    ++j;
+                m_out += text.mid(i, j - i).toUtf8();
+                i = j - 1;
+                continue;
+            }
+            switch (u) {
+            case '<':
+                m_out += "&lt;";
+                break;
+            case '>':
+                m_out += "&gt;";
+                break;
+            case '&':
+                m_out += "&amp;";
+                break;
+            case '"':
+                m_out += "&quot;";
+                break;
+            default:
+                m_out += char(u);
+            }
+        }
+    }
+
+    // Runs of blanks collapse in ODF text unless written as <text:s>.
+    void paragraph(const QString& text)
+    {
+        m_out += "<text:p>";
+        int i = 0;
+        const int n = int(text.size());
+        while (i < n) {
+            int j = i;
+            while (j < n && text[j] != QLatin1Char(' '))
+                ++j;
+            if (j > i)
+                characters(QStringView(text).mid(i, j - i));
+            int blanks = 0;
+            while (j < n && text[j] == QLatin1Char(' ')) {
+                ++blanks;
+                ++j;
+            }
+            // One blank between words stays literal; leading, trailing and repeated ones are
+            // counted.
+            int literal = (blanks > 0 && i < j - blanks && j < n) ? 1 : 0;
+            if (literal)
+                m_out += ' ';
+            if (blanks - literal > 0) {
+                m_out += "<text:s";
+                if (blanks - literal > 1)
+                    number(" text:c=\"", blanks - literal);
+                m_out += "/>";
+            }
+            i = j;
+        }
+        m_out += "</text:p>";
+    }
+
+    QByteArray& m_out;
+    const QHash<quint64, QByteArray>& m_styles;
+};
 
 // The date-time cells' display: day.month.year hours:minutes:seconds.
 void writeDateStyles(QXmlStreamWriter& w)
@@ -350,8 +402,9 @@ public:
             zip_source_free(s);
             failZip();
         }
+        // The fastest level: the markup repeats itself so much that it packs nearly as well.
         if (zip_set_file_compression(
-                m_zip, zip_uint64_t(index), compressed ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0)
+                m_zip, zip_uint64_t(index), compressed ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1)
             < 0)
             failZip();
         zip_file_set_mtime(m_zip, zip_uint64_t(index), time(nullptr), 0);
@@ -392,13 +445,13 @@ private:
 QByteArray OdsWriter::content(const DataGrid& grid, const ExtraSheets* extra)
 {
     // Styles first: one per column width and one per look of a cell.
-    QHash<QString, QString> cellStyles;
+    QHash<quint64, QByteArray> cellStyles;
     QVector<const GridCell*> styleSamples;
     for (const GridRow& row : grid.rows) {
         for (const GridCell& c : row.cells) {
-            const QString key = cellStyleKey(c);
+            const quint64 key = cellStyleKey(c);
             if (!cellStyles.contains(key)) {
-                cellStyles.insert(key, QStringLiteral("ce%1").arg(styleSamples.size() + 1));
+                cellStyles.insert(key, "ce" + QByteArray::number(styleSamples.size() + 1));
                 styleSamples.append(&c);
             }
         }
@@ -459,16 +512,25 @@ QByteArray OdsWriter::content(const DataGrid& grid, const ExtraSheets* extra)
         }
         if (grid.columnCount() == 0)
             w.writeEmptyElement(TableNs, QStringLiteral("table-column"));
+        // Ends the table's start tag, so that the rows can follow as bytes.
+        w.writeCharacters(QString());
+        QByteArray rows;
+        RowWriter rowWriter(rows, cellStyles);
         int written = 0;
         while (r < grid.rows.size() && grid.rows[r].page - grid.firstPage <= s) {
-            writeRow(w, grid.rows[r++], cellStyles);
+            rowWriter.row(grid.rows[r++]);
             ++written;
+            if (rows.size() > 1 << 20) {
+                x.writeRaw(rows);
+                rows.clear();
+            }
         }
         if (written == 0) {
-            w.writeStartElement(TableNs, QStringLiteral("table-row"));
-            writeEmptyCells(w, 1);
-            w.writeEndElement();
+            rows += "<table:table-row>";
+            rowWriter.emptyCells(1);
+            rows += "</table:table-row>";
         }
+        x.writeRaw(rows);
         w.writeEndElement();
     }
     if (extra) {
