@@ -3,8 +3,12 @@
 // delete marked results, and what the list's rows take in memory, next to what isql needs to
 // fetch the same rows.
 //
-//   bench_lists [results = 200000] [marked results to delete, comma-separated = 3000,200000]
-//               [cache folder]
+//   bench_lists [results = 200000]
+//               [marked results to delete, comma-separated = 3000,3000r,200000] [cache folder]
+//
+// A count marks results spread evenly over the list, every page of the table holding some (the
+// most the database has to write); with "r" it marks one run of neighbouring results, as marking
+// by date does.
 //
 // The results are stored as the import stores them (every column filled, each with its own
 // import time). With a cache folder the filled database is kept there and copied for each run.
@@ -89,13 +93,20 @@ void fill(const QString& path, int count)
                            "'2024-01-01 10:00', 21.5, 0)"));
 }
 
-// Marks every k-th result of the big object so that `marked` are marked, spread over the list.
-void mark(const QString& path, int count, int marked)
+// Marks every k-th result of the big object so that `marked` are marked, spread over the list,
+// or the first `marked` as one run.
+void mark(const QString& path, int count, int marked, bool run)
 {
     Database db(QStringLiteral("mark"));
     db.setDatabaseName(path);
     db.open();
     db.exec(QStringLiteral("update WYNIKI set REZI1 = 0 where IDOB = 1"));
+    if (run) {
+        db.exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDWYN in (select first %1 IDWYN "
+                               "from WYNIKI where IDOB = 1 order by IDWYN)")
+                    .arg(marked));
+        return;
+    }
     const int step = std::max(1, count / std::max(1, marked));
     db.exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = 1 and mod(IDWYN, %1) = 0 "
                            "rows %2")
@@ -129,12 +140,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
-    QList<int> deletions;
-    for (const QString& n :
-        (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("3000,200000"))
-            .split(QLatin1Char(','), Qt::SkipEmptyParts))
+    QList<std::pair<int, bool>> deletions;
+    for (QString n :
+        (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("3000,3000r,200000"))
+            .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const bool run = n.endsWith(QLatin1Char('r'));
+        if (run)
+            n.chop(1);
         if (n.toInt() > 0 && n.toInt() <= count)
-            deletions.append(n.toInt());
+            deletions.append({ n.toInt(), run });
+    }
     const QString cache = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     setErrorPresenter([](QWidget*, const QString& m) { qFatal("error: %s", qPrintable(m)); });
 
@@ -219,8 +234,8 @@ int main(int argc, char** argv)
         w.close();
     }
 
-    for (int marked : deletions) {
-        mark(file.path(), count, marked);
+    for (const auto& [marked, run] : deletions) {
+        mark(file.path(), count, marked, run);
         const int before = scalar(file.path(), QStringLiteral("select count(*) from WYNIKI"));
         const int toGo
             = scalar(file.path(), QStringLiteral("select count(*) from WYNIKI where REZI1 = 1"));
@@ -236,8 +251,8 @@ int main(int argc, char** argv)
         const QByteArray took = timer.text();
         w.close();
         const int after = scalar(file.path(), QStringLiteral("select count(*) from WYNIKI"));
-        printf("delete %6d marked results:          %s (%d rows gone)\n", toGo, took.constData(),
-            before - after);
+        printf("delete %6d marked results, %-6s:  %s (%d rows gone)\n", toGo,
+            run ? "a run" : "spread", took.constData(), before - after);
     }
 
     double isql = -1;

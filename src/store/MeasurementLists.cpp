@@ -2,7 +2,9 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 MeasurementLists::MeasurementLists(MeasurementStore& store)
     : m_store(store)
@@ -149,6 +151,103 @@ void MeasurementLists::renameCurrentObject(const QString& name)
     }
 }
 
+namespace {
+
+struct KeyMark {
+    qint64 key;
+    bool marked;
+};
+
+// Keys of the list that follow each other among all its keys, every one marked.
+struct KeyRange {
+    qint64 first = 0;
+    qint64 last = 0;
+    QVector<qint64> keys;
+};
+
+// Long runs of marked keys go by range: results stored together have neighbouring keys, and a
+// range costs the engine far less than the same keys one by one.
+std::pair<QVector<KeyRange>, QVector<qint64>> markedRuns(std::vector<KeyMark> entries)
+{
+    constexpr size_t MinRun = 8;
+    std::sort(entries.begin(), entries.end(),
+        [](const KeyMark& a, const KeyMark& b) { return a.key < b.key; });
+    QVector<KeyRange> ranges;
+    QVector<qint64> singles;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].marked)
+            continue;
+        size_t j = i;
+        while (j + 1 < entries.size() && entries[j + 1].marked)
+            ++j;
+        if (j - i + 1 >= MinRun) {
+            KeyRange range { entries[i].key, entries[j].key, {} };
+            range.keys.reserve(qsizetype(j - i + 1));
+            for (size_t k = i; k <= j; ++k)
+                range.keys.append(entries[k].key);
+            ranges.append(std::move(range));
+        } else {
+            for (size_t k = i; k <= j; ++k)
+                singles.append(entries[k].key);
+        }
+        i = j;
+    }
+    return { ranges, singles };
+}
+
+// All in one transaction: false, with nothing deleted, when a range takes other rows than the
+// list's; a refused row throws, with nothing deleted either.
+bool deleteByKeys(DataSet& ds, const QVector<KeyRange>& ranges, const QVector<qint64>& keys,
+    int total, const MeasurementLists::Progress& progress)
+{
+    Database& db = ds.database();
+    Database::Batch batch(db);
+    int done = 0;
+    if (!ranges.isEmpty()) {
+        QSqlQuery q(db.connection());
+        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 BETWEEN ? AND ?")
+                           .arg(ds.updateTable(), ds.keyField())))
+            throw DatabaseError(errorText(q.lastError()));
+        for (const KeyRange& range : ranges) {
+            int affected = -1;
+            db.execPrepared(q, { range.first, range.last },
+                [&affected](QSqlQuery& r) { affected = r.numRowsAffected(); });
+            if (affected != range.keys.size())
+                return false;
+            done += int(range.keys.size());
+            if (progress)
+                progress(done, total);
+        }
+    }
+    if (!keys.isEmpty()) {
+        // A block of keys a statement: a statement a row costs a round trip each.
+        constexpr int Block = 500;
+        QString sql
+            = QStringLiteral("DELETE FROM %1 WHERE %2 IN (?").arg(ds.updateTable(), ds.keyField());
+        sql += QStringLiteral(",?").repeated(Block - 1) + QLatin1Char(')');
+        QSqlQuery q(db.connection());
+        if (!q.prepare(sql))
+            throw DatabaseError(errorText(q.lastError()));
+        const int count = int(keys.size());
+        QVariantList params;
+        for (int i = 0; i < count; i += Block) {
+            params.clear();
+            // The last block repeats its last key where it runs short.
+            for (int j = 0; j < Block; ++j)
+                params.append(keys.at(std::min(i + j, count - 1)));
+            db.execPrepared(q, params);
+            done += std::min(Block, count - i);
+            if (progress)
+                progress(done, total);
+        }
+        q.finish();
+    }
+    batch.commit();
+    return true;
+}
+
+}
+
 void MeasurementLists::deleteMarkedResults(const Progress& progress)
 {
     DataSet& ds = m_store.FDQWyniki;
@@ -164,38 +263,28 @@ void MeasurementLists::deleteMarkedResults(const Progress& progress)
     if (fMark < 0 || fKey < 0)
         throw DatabaseError(QStringLiteral("%1: no mark or key to delete by").arg(ds.name()));
     QVector<int> rows;
-    QVector<QVariant> keys;
+    std::vector<KeyMark> entries;
+    entries.reserve(size_t(ds.rowCount()));
     for (int r = 0; r < ds.rowCount(); ++r) {
         const QVariant mark = ds.value(r, fMark);
-        if (!mark.isNull() && mark.toInt() >= 1) {
+        const bool marked = !mark.isNull() && mark.toInt() >= 1;
+        if (marked)
             rows.append(r);
-            keys.append(ds.value(r, fKey));
-        }
+        entries.push_back({ ds.value(r, fKey).toLongLong(), marked });
     }
-    if (!keys.isEmpty()) {
-        // By key, a block of keys a statement: a statement a row costs a round trip each, one
-        // statement over the marks could reach rows the list does not hold.
-        constexpr int Block = 500;
-        QString sql
-            = QStringLiteral("DELETE FROM %1 WHERE %2 IN (?").arg(ds.updateTable(), ds.keyField());
-        sql += QStringLiteral(",?").repeated(Block - 1) + QLatin1Char(')');
-        Database::Batch batch(db);
-        QSqlQuery q(db.connection());
-        if (!q.prepare(sql))
-            throw DatabaseError(errorText(q.lastError()));
-        const int total = int(keys.size());
-        QVariantList params;
-        for (int i = 0; i < total; i += Block) {
-            params.clear();
-            // The last block repeats its last key where it runs short.
-            for (int j = 0; j < Block; ++j)
-                params.append(keys.at(std::min(i + j, total - 1)));
-            db.execPrepared(q, params);
-            if (progress)
-                progress(std::min(i + Block, total), total);
+    if (!rows.isEmpty()) {
+        const auto [ranges, singles] = markedRuns(std::move(entries));
+        const int total = int(rows.size());
+        // A range that takes a row the list does not hold (another object's, one stored since
+        // the list was read) undoes everything; then every marked row goes by its key.
+        if (!deleteByKeys(ds, ranges, singles, total, progress)) {
+            QVector<qint64> keys = singles;
+            for (const KeyRange& range : ranges)
+                keys += range.keys;
+            if (!deleteByKeys(ds, {}, keys, total, progress))
+                throw DatabaseError(QStringLiteral("%1: the marked rows could not be deleted")
+                                        .arg(ds.name()));
         }
-        q.finish();
-        batch.commit();
     }
     ds.dropRows(rows, std::numeric_limits<int>::max());
 }

@@ -290,6 +290,31 @@ private slots:
         QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 2")), 1);
     }
 
+    void deleteMarkedSparesRowsTheListDoesNotHold()
+    {
+        // A long run of marks whose keys enclose a result of another object: the run may not
+        // take it along.
+        QList<int> run;
+        for (int i = 100; i < 300; ++i)
+            run.append(i);
+        fillLong(run);
+        const int key150
+            = peerInt(QStringLiteral("select IDWYN from WYNIKI where IDOB = 1 and DANE3 = 150"));
+        m_peer->exec(QStringLiteral("delete from WYNIKI where IDWYN = ?"), { key150 });
+        m_peer->exec(QStringLiteral("insert into WYNIKI (IDWYN, IDOB, DATACZAS, DANE2, DANE3, "
+                                    "REZI1) values (?, 2, '2024-05-01 10:00', 5, 150, 1)"),
+            { key150 });
+        m_lists->RefreshResults(QString());
+        m_lists->deleteMarkedResults();
+        QList<int> expected;
+        for (int i = 0; i < 600; ++i)
+            if (i < 100 || i >= 300)
+                expected.append(i);
+        QCOMPARE(remainingNumbers(), expected);
+        QCOMPARE(m_store->FDQWyniki.rowCount(), int(expected.size()));
+        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where IDOB = 2")), 2);
+    }
+
     void deleteMarkedIsAllOrNothing()
     {
         // The database refuses one of the marked rows, late in the list: none of them goes.
