@@ -102,9 +102,15 @@ void mark(const QString& path, int count, int marked, bool run)
     db.open();
     db.exec(QStringLiteral("update WYNIKI set REZI1 = 0 where IDOB = 1"));
     if (run) {
-        db.exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDWYN in (select first %1 IDWYN "
-                               "from WYNIKI where IDOB = 1 order by IDWYN)")
-                    .arg(marked));
+        // The bound first: an IN over a subquery would run the subquery for every row.
+        QSqlQuery q(db.connection());
+        q.exec(QStringLiteral("select max(IDWYN) from (select first %1 IDWYN from WYNIKI where "
+                              "IDOB = 1 order by IDWYN)")
+                   .arg(marked));
+        const int last = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        db.exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = 1 and IDWYN <= ?"),
+            { last });
         return;
     }
     const int step = std::max(1, count / std::max(1, marked));
@@ -138,6 +144,8 @@ void pressCtrlEnd(QTableView* grid)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each figure as soon as it is measured, also into a pipe.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
     QList<std::pair<int, bool>> deletions;
