@@ -54,6 +54,47 @@ quint64 cellStyleKey(const GridCell& c)
         | (c.background.isValid() ? quint64(c.background.rgba()) : 0);
 }
 
+// Runs of blanks collapse in ODF text unless written as <text:s>.
+void writeParagraph(QXmlStreamWriter& w, const QString& text)
+{
+    w.writeStartElement(TextNs, QStringLiteral("p"));
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        int j = i;
+        while (j < n && text[j] != QLatin1Char(' '))
+            ++j;
+        if (j > i)
+            w.writeCharacters(text.mid(i, j - i));
+        int blanks = 0;
+        while (j < n && text[j] == QLatin1Char(' ')) {
+            ++blanks;
+            ++j;
+        }
+        // One blank between words stays literal; leading, trailing and repeated ones are counted.
+        int literal = (blanks > 0 && i < j - blanks && j < n) ? 1 : 0;
+        if (literal)
+            w.writeCharacters(QStringLiteral(" "));
+        if (blanks - literal > 0) {
+            w.writeEmptyElement(TextNs, QStringLiteral("s"));
+            if (blanks - literal > 1)
+                w.writeAttribute(TextNs, QStringLiteral("c"), QString::number(blanks - literal));
+        }
+        i = j;
+    }
+    w.writeEndElement();
+}
+
+void writeEmptyCells(QXmlStreamWriter& w, int count)
+{
+    if (count <= 0)
+        return;
+    w.writeEmptyElement(TableNs, QStringLiteral("table-cell"));
+    if (count > 1)
+        w.writeAttribute(
+            TableNs, QStringLiteral("number-columns-repeated"), QString::number(count));
+}
+
 // The rows of a sheet are most of the file: they are written as bytes straight away rather than
 // through the stream writer, which looks up every element's namespace and escapes per call.
 class RowWriter {
