@@ -1,6 +1,7 @@
 #include "output/chart/ChartData.h"
 
 #include "store/MeasurementStore.h"
+#include "store/ObjectLimits.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -67,4 +68,22 @@ QVector<QPointF> readMarkedPoints(MeasurementStore& store, int temperatureScale)
     return points;
 }
 
+}
+
+TemperatureLimits ChartData::selectedLimits(MeasurementStore& store, int temperatureScale)
+{
+    const DataSet& objects = store.FDQObiekty;
+    if (!objects.isOpen() || objects.isEmpty())
+        return {};
+    const QVariant key = objects.fieldValue(QStringLiteral("IDOB"));
+    if (!key.isValid() || key.isNull())
+        return {};
+    TemperatureLimits limits = ObjectLimits::read(store.FDConnection1, key.toInt());
+    if (temperatureScale == 1) {
+        if (limits.lower)
+            limits.lower = toFahrenheit(*limits.lower);
+        if (limits.upper)
+            limits.upper = toFahrenheit(*limits.upper);
+    }
+    return limits;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Statistics.h"
+
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -20,5 +22,9 @@ QString chartTitle(const DataSet& FDQObiekty);
 // result list is opened for the selected object first when it is closed, and its current row ends
 // on its last row. Rows without a time or a temperature have nothing to plot and are passed over.
 QVector<QPointF> readMarkedPoints(MeasurementStore& store, int temperatureScale);
+
+// The alarm limits of the selected object in the scale; none without a selected object.
+// Throws DatabaseError.
+TemperatureLimits selectedLimits(MeasurementStore& store, int temperatureScale);
 
 }

@@ -1,6 +1,7 @@
 #include "output/chart/TemperatureChart.h"
 
 #include "dialogs/DialogLook.h"
+#include "output/chart/ChartLimits.h"
 
 #include <QDateTimeAxis>
 #include <QFontMetricsF>
@@ -189,8 +190,11 @@ TemperatureChart::TemperatureChart(QGraphicsItem* parent)
 
     setTemperatureScale(0);
 
+    m_limitsItem = new ChartLimitsItem(this);
+
     // A new size changes how much the marker room amounts to on each axis.
     connect(this, &QChart::plotAreaChanged, this, &TemperatureChart::plotAreaMoved);
+    connect(this, &QChart::plotAreaChanged, this, [this] { m_limitsItem->refresh(); });
 
     RescaleAxis();
 }
@@ -227,6 +231,12 @@ QString TemperatureChart::valueLabelFormat() const
 }
 
 void TemperatureChart::setLegendText(const QString& text) { SeriesT->setName(text); }
+
+void TemperatureChart::setLimits(const TemperatureLimits& limits)
+{
+    m_limits = limits;
+    m_limitsItem->refresh();
+}
 
 void TemperatureChart::RescaleAxis()
 {
@@ -347,6 +357,7 @@ void TemperatureChart::setView(const AxisRange& time, const AxisRange& value)
     m_time = time;
     m_value = value;
     applyView();
+    m_limitsItem->refresh();
     emit viewChanged();
 }
 
@@ -476,6 +487,7 @@ void TemperatureChart::copyFrom(const TemperatureChart& other)
     setLegendText(other.SeriesT->name());
     legend()->setVisible(other.legend()->isVisible());
     setTemperatureScale(other.temperatureScale());
+    setLimits(other.limits());
     m_clock = other.m_clock;
     // The view first, so that the series takes only the points in view.
     setView(other.timeView(), other.valueView());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/chart/ChartRanges.h"
+#include "store/Statistics.h"
 
 #include <QChart>
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QVector>
 #include <functional>
 
+class ChartLimitsItem;
 class QDateTimeAxis;
 class QGraphicsLineItem;
 class QGraphicsSimpleTextItem;
@@ -49,6 +51,10 @@ public:
     // "0.#°C" or "0.#°F": whole numbers or one decimal, then the unit.
     QString valueLabelFormat() const;
     void setLegendText(const QString& text);
+    // The object's alarm limits in the displayed scale: dashed lines, and the time beyond them
+    // shaded; none by default.
+    void setLimits(const TemperatureLimits& limits);
+    const TemperatureLimits& limits() const { return m_limits; }
 
     // Fits the view to the data: values from the lowest - 2 to the highest + 2, time the 30
     // days up to the newest point. Drops any zoom or scroll.
@@ -78,7 +84,7 @@ public:
     // The value under a point of the chart (chart coordinates), as the axes map it.
     QPointF valueAt(QPointF position) const;
 
-    // Makes this chart show what other shows: title, legend, scale, points and view.
+    // Makes this chart show what other shows: title, legend, scale, limits, points and view.
     void copyFrom(const TemperatureChart& other);
 
     // For a vector picture: the series keeps its place in the legend but draws nothing, and
@@ -123,4 +129,6 @@ private:
         QGraphicsSimpleTextItem* date = nullptr;
     };
     QVector<TickItems> m_tickItems;
+    TemperatureLimits m_limits;
+    ChartLimitsItem* m_limitsItem = nullptr;
 };

@@ -177,8 +177,9 @@ void TWykresForm::fillChart(
     m_chart->setTitle(ChartData::chartTitle(store.FDQObiekty));
     // 3. The unit of the value labels.
     m_chart->setTemperatureScale(temperatureScale);
-    // 4. The marked results, in time order.
+    // 4. The marked results, in time order, and the object's limits.
     m_chart->setPoints(ChartData::readMarkedPoints(store, temperatureScale));
+    m_chart->setLimits(ChartData::selectedLimits(store, temperatureScale));
     // 5. The legend.
     m_chart->setLegendText(legendText);
     m_chart->legend()->show();
