@@ -109,8 +109,8 @@ void mark(const QString& path, int count, int marked, bool run)
                    .arg(marked));
         const int last = q.next() ? q.value(0).toInt() : 0;
         q.finish();
-        db.exec(QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = 1 and IDWYN <= ?"),
-            { last });
+        db.exec(
+            QStringLiteral("update WYNIKI set REZI1 = 1 where IDOB = 1 and IDWYN <= ?"), { last });
         return;
     }
     const int step = std::max(1, count / std::max(1, marked));

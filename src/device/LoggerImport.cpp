@@ -224,8 +224,8 @@ int LoggerImport::ButtonConnectClick()
         m_view.setBar(100);
         m_view.refreshLists();
         int language = m_languageNumber();
-        m_view.showResult(resultMessage(language, recordsRead, m_phrase(7), m_phrase(8),
-            m_isoCode ? m_isoCode() : QString()));
+        m_view.showResult(resultMessage(
+            language, recordsRead, m_phrase(7), m_phrase(8), m_isoCode ? m_isoCode() : QString()));
         m_view.setBusy(false);
         m_view.hideProgress();
         return recordsRead;

@@ -19,35 +19,35 @@
 #include "output/summary/SummaryReport.h"
 #include "shell/ErrorBox.h"
 #include "shell/FormStorage.h"
-#include "store/DatabaseLocation.h"
 #include "shell/ImportWiring.h"
 #include "shell/SpreadsheetProbe.h"
 #include "shell/StatisticsSettings.h"
 #include "shell/TerminationSignals.h"
 #include "store/DataSetModel.h"
 #include "store/DatabaseHome.h"
+#include "store/DatabaseLocation.h"
 #include "store/DisplayFormat.h"
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"
 
-#include <QInputDialog>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
 #include <QDateEdit>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
-#include <QSessionManager>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSessionManager>
 #include <QSplitter>
 #include <QTableView>
 #include <algorithm>
@@ -219,8 +219,8 @@ void TMainUniTHULForm::showEvent(QShowEvent* event)
         tsTemp->layout()->activate();
         // A width from a damaged or foreign file must leave both lists usable.
         const int room = Splitter2->width() - Splitter2->handleWidth();
-        const int left = std::clamp(s.panel8Width, MinListWidth,
-            std::max(MinListWidth, room - MinListWidth));
+        const int left
+            = std::clamp(s.panel8Width, MinListWidth, std::max(MinListWidth, room - MinListWidth));
         Splitter2->setSizes({ left, qMax(1, room - left) });
         setRGjednostkaTIndex(s.temperatureScale);
     } catch (const ThulError& e) {
@@ -251,7 +251,8 @@ void TMainUniTHULForm::FormShow()
     registerPreviewExports(*m_report, this, [this](QWidget* w) { return translateWindow(w); });
     if (m_windows.InfoForm) {
         m_saveChooser = std::make_unique<FileDialogChooser>(this);
-        m_exportView = std::make_unique<InfoFormExportView>(*m_windows.InfoForm, m_windows.ProgresForm);
+        m_exportView
+            = std::make_unique<InfoFormExportView>(*m_windows.InfoForm, m_windows.ProgresForm);
         m_exports = std::make_unique<MeasurementExports>(
             *m_report, *m_store, *m_saveChooser, *m_exportView, [this](int i) { return phrase(i); },
             [this] { return IsExcelExport; }, [this] { return IsOpenOffExport; });
@@ -617,16 +618,17 @@ void TMainUniTHULForm::ButtonConnectClick()
     LoggerImport import(
         *FtdiRS, *m_clock, view, store, { USBPortSerial, FlagaJest, DevFirmWare, ListaPPDev },
         [this](int item) { return phrase(item); }, [this] { return GetActLangNbr(); });
-    import.setLanguageCode([this] { return LangManEngine1.currentIsoCode(); });
+    import.setLanguageCode([this] { return LangManEngine1.currentIsoCode();
+});
+try {
+    import.ButtonConnectClick();
+} catch (const ImportStopped&) {
+    // Stopped as asked: what was stored is complete; the lists show it.
     try {
-        import.ButtonConnectClick();
-    } catch (const ImportStopped&) {
-        // Stopped as asked: what was stored is complete; the lists show it.
-        try {
-            RefreshObjects(QString());
-        } catch (const ThulError&) {
-        }
+        RefreshObjects(QString());
+    } catch (const ThulError&) {
     }
+}
 }
 
 void TMainUniTHULForm::RefreshObjects(const QString& SortClause)
@@ -654,7 +656,8 @@ void TMainUniTHULForm::RGjednostkaTClick()
 
 void TMainUniTHULForm::askServerPasswordIfNeeded(const QString& location)
 {
-    if (!DatabaseLocation::parse(location).isServer() || !qEnvironmentVariableIsEmpty(PasswordVariable)
+    if (!DatabaseLocation::parse(location).isServer()
+        || !qEnvironmentVariableIsEmpty(PasswordVariable)
         || !Database::defaultCredentials().password.isEmpty())
         return;
     bool ok = false;
@@ -662,7 +665,8 @@ void TMainUniTHULForm::askServerPasswordIfNeeded(const QString& location)
         QStringLiteral("Password for the database server %1:").arg(location), QLineEdit::Password,
         QString(), &ok);
     if (!ok)
-        throw DatabaseError(QStringLiteral("No password was given for the database \"%1\".").arg(location));
+        throw DatabaseError(
+            QStringLiteral("No password was given for the database \"%1\".").arg(location));
     DatabaseCredentials credentials = Database::defaultCredentials();
     credentials.password = password;
     Database::setDefaultCredentials(credentials);

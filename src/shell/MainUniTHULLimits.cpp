@@ -2,10 +2,10 @@
 // warning colour of temperatures outside them in the result list.
 #include "shell/MainUniTHUL.h"
 
-#include "localization/DesignedLexicon.h"
 #include "dialogs/DialogLook.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/ULimits.h"
+#include "localization/DesignedLexicon.h"
 #include "localization/ui/TranslationClient.h"
 #include "store/MeasurementLists.h"
 #include "store/MeasurementStore.h"

@@ -2,11 +2,11 @@
 // MeasurementLists; here are the questions, the dialogs and what the grids show.
 #include "shell/MainUniTHUL.h"
 
-#include "localization/DesignedLexicon.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/UEditMyName.h"
 #include "dialogs/UnKontakt.h"
 #include "dialogs/UnPytanie.h"
+#include "localization/DesignedLexicon.h"
 #include "shell/ErrorBox.h"
 #include "store/DataSetModel.h"
 #include "store/MeasurementLists.h"

@@ -22,8 +22,8 @@ THULData::THULData(const QString& programPath, const QString& settingsPath)
         { &FormEditName, &WykresForm, &ProgresForm, &PytForm, &InfoForm, &FormKontakt });
     // The windows with texts of their own follow the language; the information dialog shows
     // only what its callers have already translated.
-    for (QWidget* window : std::initializer_list<QWidget*> {
-             &FormEditName, &WykresForm, &ProgresForm, &PytForm })
+    for (QWidget* window :
+        std::initializer_list<QWidget*> { &FormEditName, &WykresForm, &ProgresForm, &PytForm })
         MainUniTHULForm.translateWindow(window);
     addChartTextSlots(*TranslationClient::of(&WykresForm), WykresForm);
     ProgresForm.addTextSlots(*TranslationClient::of(&ProgresForm));

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
         + DatabaseHome::description());
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({ QStringLiteral("database"), QStringLiteral("Work on this database file, or on host[/port]:path on a Firebird server."),
+    parser.addOption({ QStringLiteral("database"),
+        QStringLiteral("Work on this database file, or on host[/port]:path on a Firebird server."),
         QStringLiteral("file") });
     // A built-in logger stands in for a real one, to try the application without hardware.
     parser.addOption({ QStringLiteral("simulate"),

@@ -18,8 +18,8 @@
 #include "output/export/MeasurementExports.h"
 #include "shell/FormStorage.h"
 #include "shell/StatisticsSettings.h"
-#include "shell/ThulctlStatistics.h"
 #include "shell/TerminationSignals.h"
+#include "shell/ThulctlStatistics.h"
 #include "store/DatabaseHome.h"
 #include "store/DatabaseLocation.h"
 #include "store/MeasurementStore.h"
@@ -95,7 +95,8 @@ public:
 // terminal with the echo off; a scheduled run without a terminal gets told how to give one.
 void askServerPassword(const QString& location)
 {
-    if (!DatabaseLocation::parse(location).isServer() || !qEnvironmentVariableIsEmpty(PasswordVariable)
+    if (!DatabaseLocation::parse(location).isServer()
+        || !qEnvironmentVariableIsEmpty(PasswordVariable)
         || !Database::defaultCredentials().password.isEmpty())
         return;
     if (!::isatty(STDIN_FILENO))
@@ -103,7 +104,7 @@ void askServerPassword(const QString& location)
                                            "PasswordFile in the settings' [Database] section.")
                                 .arg(location, QString::fromLatin1(PasswordVariable)));
     err() << "Password for " << location << ": " << Qt::flush;
-    termios saved { };
+    termios saved {};
     ::tcgetattr(STDIN_FILENO, &saved);
     termios quiet = saved;
     quiet.c_lflag &= ~tcflag_t(ECHO);
@@ -154,22 +155,23 @@ int runImport(Workplace& place, bool simulate)
         FtdiRS, clock, view, importStore, { serial, shown, firmware, list },
         [&place](int item) { return place.languages.lexicon().GetItem(item); },
         [&place] { return place.languageNumber(); });
-    import.setLanguageCode([&place] { return place.languages.currentIsoCode(); });
-    int read = 0;
-    try {
-        read = import.ButtonConnectClick();
-    } catch (const ImportStopped&) {
-        // Every object stored so far is complete; the exit status says the import is not.
-        const int signal = TerminationSignals::received();
-        err() << "Import stopped by signal " << signal << "." << Qt::endl;
-        return 128 + signal;
-    }
-    if (read >= 0)
-        return Success;
-    // A logger that is missing or may not be opened: nothing was read from it.
-    const bool noLogger = view.lastFailure == ImportLabel::NoDevice
-        || view.lastFailure == ImportLabel::NoAccess || view.lastFailure == ImportLabel::InUse;
-    return noLogger ? NoLogger : ImportFailed;
+    import.setLanguageCode([&place] { return place.languages.currentIsoCode();
+});
+int read = 0;
+try {
+    read = import.ButtonConnectClick();
+} catch (const ImportStopped&) {
+    // Every object stored so far is complete; the exit status says the import is not.
+    const int signal = TerminationSignals::received();
+    err() << "Import stopped by signal " << signal << "." << Qt::endl;
+    return 128 + signal;
+}
+if (read >= 0)
+    return Success;
+// A logger that is missing or may not be opened: nothing was read from it.
+const bool noLogger = view.lastFailure == ImportLabel::NoDevice
+    || view.lastFailure == ImportLabel::NoAccess || view.lastFailure == ImportLabel::InUse;
+return noLogger ? NoLogger : ImportFailed;
 }
 
 QString exportFormatNames(const char* separator)
@@ -225,7 +227,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("command"), QStringLiteral("import, export, summary or limits"));
-    parser.addOption({ QStringLiteral("database"), QStringLiteral("Work on this database file, or on host[/port]:path on a Firebird server."),
+    parser.addOption({ QStringLiteral("database"),
+        QStringLiteral("Work on this database file, or on host[/port]:path on a Firebird server."),
         QStringLiteral("file") });
     parser.addOption({ QStringLiteral("simulate"),
         QStringLiteral("Import from the built-in simulated logger.") });

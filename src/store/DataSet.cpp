@@ -238,8 +238,8 @@ void DataSet::fetchRows(int count)
     try {
         m_cursor->fetch(m_data, count);
     } catch (const DatabaseError& e) {
-        failure = std::make_exception_ptr(
-            DatabaseError(failureText(e.message(), m_db.databaseName())));
+        failure
+            = std::make_exception_ptr(DatabaseError(failureText(e.message(), m_db.databaseName())));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -92,7 +92,8 @@ QString serverReason(const DatabaseLocation& where, const QString& user, const Q
         return QStringLiteral("The server \"%1\" refused the user name \"%2\" or its password.\n%3")
             .arg(where.host, user, reason);
     if (mentions(reason, { "I/O error", "No such file", "not a valid database", "not found" }))
-        return QStringLiteral("The server \"%1\" has no database \"%2\" (check the path or alias).\n%3")
+        return QStringLiteral(
+            "The server \"%1\" has no database \"%2\" (check the path or alias).\n%3")
             .arg(where.host, where.path, reason);
     if (mentions(reason, { "no permission" }))
         return QStringLiteral("The user \"%1\" may not use this database on the server.\n%2")
@@ -114,7 +115,8 @@ public:
         isc_db_handle dbHandle = *static_cast<const isc_db_handle*>(handle.constData());
         m_thread = std::thread([this, dbHandle, milliseconds] {
             std::unique_lock lock(m_mutex);
-            if (m_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; }))
+            if (m_cv.wait_for(
+                    lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; }))
                 return;
             ISC_STATUS_ARRAY status;
             isc_db_handle h = dbHandle;

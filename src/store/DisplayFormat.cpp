@@ -73,6 +73,6 @@ QString dateTimeText(const QDateTime& value, const QLocale& locale)
         return QString();
     // Formatting the date and time of day apart keeps them as stored, also for a value that
     // local time would call invalid.
-    return locale.toString(QDateTime(value.date(), value.time(), Qt::UTC),
-        dateTimeFormatWithSeconds(locale));
+    return locale.toString(
+        QDateTime(value.date(), value.time(), Qt::UTC), dateTimeFormatWithSeconds(locale));
 }

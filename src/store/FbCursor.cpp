@@ -255,8 +255,8 @@ QString FbCursor::plan() const
     static const char items[] = { isc_info_sql_get_plan };
     std::vector<char> buffer(4096);
     ISC_STATUS_ARRAY status;
-    if (isc_dsql_sql_info(status, &d->stmt, short(sizeof items), items, short(buffer.size()),
-            buffer.data())
+    if (isc_dsql_sql_info(
+            status, &d->stmt, short(sizeof items), items, short(buffer.size()), buffer.data())
         || buffer[0] != isc_info_sql_get_plan)
         return {};
     const int length = int(isc_vax_integer(buffer.data() + 1, 2));

@@ -282,8 +282,8 @@ void MeasurementLists::deleteMarkedResults(const Progress& progress)
             for (const KeyRange& range : ranges)
                 keys += range.keys;
             if (!deleteByKeys(ds, {}, keys, total, progress))
-                throw DatabaseError(QStringLiteral("%1: the marked rows could not be deleted")
-                                        .arg(ds.name()));
+                throw DatabaseError(
+                    QStringLiteral("%1: the marked rows could not be deleted").arg(ds.name()));
         }
     }
     ds.dropRows(rows, std::numeric_limits<int>::max());

@@ -50,7 +50,8 @@ QString blockStatement(int readings)
     QStringList inputs;
     QString body;
     for (int i = 0; i < readings; ++i) {
-        inputs << QStringLiteral("K%1 INTEGER = ?, T%1 TIMESTAMP = ?, C%1 FLOAT = ?, N%1 INTEGER = ?")
+        inputs << QStringLiteral(
+            "K%1 INTEGER = ?, T%1 TIMESTAMP = ?, C%1 FLOAT = ?, N%1 INTEGER = ?")
                       .arg(i);
         body += QStringLiteral("  BEGIN EXECUTE PROCEDURE P_WYNIKI_UI (:K%1, :T%1, 0, :C%1, :N%1, "
                                "0, 0, ''); WHEN ANY DO REFUSED = REFUSED + 1; END\n")

@@ -1,13 +1,13 @@
 #include "WindowTexts.h"
 #include "device/LoggerImport.h"
-#include "dialogs/UnInfo.h"
 #include "dialogs/ULimits.h"
+#include "dialogs/UnInfo.h"
 #include "dialogs/UnKontakt.h"
 #include "dialogs/UnProgres.h"
-#include "output/chart/UnChart.h"
 #include "localization/LanguageEngine.h"
 #include "localization/LanguageNumber.h"
 #include "localization/ui/TranslationClient.h"
+#include "output/chart/UnChart.h"
 #include "output/export/ui/ExportDialogs.h"
 #include "output/preview/ReportPreview.h"
 #include "shell/THULData.h"
@@ -17,16 +17,16 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QMessageBox>
-#include <QPainter>
-#include <QPushButton>
-#include <QToolButton>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineSeries>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSvgRenderer>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 // The language files shipped with the application, against the windows as the program itself
@@ -83,8 +83,6 @@ namespace {
 const QStringList shippedCodes { "pl", "de", "fr", "es", "ru", "it" };
 
 QString langDir() { return QStringLiteral(THUL_LANG_DIR); }
-
-
 
 // With THUL_SHOTS set to a folder (tests/language-shots.sh does so), keeps a picture of the
 // window there for a look by eye.
@@ -203,8 +201,8 @@ void TestShippedLanguages::initTestCase()
         db.exec(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values (1, "
                                "'2024-05-03 07:00', -17.8, 1)"));
     }
-    m_app = std::make_unique<THULData>(
-        m_db->folder(), folder.filePath(QStringLiteral("Mervo.cfp")));
+    m_app
+        = std::make_unique<THULData>(m_db->folder(), folder.filePath(QStringLiteral("Mervo.cfp")));
     main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     QTRY_VERIFY(main().databaseReady());
@@ -462,7 +460,8 @@ void TestShippedLanguages::checkWindow(QWidget* window, const LanguageFile& file
             m_failures << QStringLiteral("%1 %2 shows \"%3\"").arg(name, w->objectName(), text);
         const QString tooSmall = overflow(w);
         if (!tooSmall.isEmpty())
-            m_failures << QStringLiteral("%1 %2 \"%3\" %4").arg(name, w->objectName(), text, tooSmall);
+            m_failures
+                << QStringLiteral("%1 %2 \"%3\" %4").arg(name, w->objectName(), text, tooSmall);
     }
     // Column titles within their columns.
     for (QTableView* grid : window->findChildren<QTableView*>()) {
@@ -561,11 +560,13 @@ void TestShippedLanguages::smallerWindowsFollowThePick()
                               .arg(w->objectName(), shownCaption(w), text);
         const QString tooSmall = overflow(w);
         if (!tooSmall.isEmpty())
-            m_failures << QStringLiteral("%1 \"%2\" %3").arg(w->objectName(), shownCaption(w), tooSmall);
+            m_failures
+                << QStringLiteral("%1 \"%2\" %3").arg(w->objectName(), shownCaption(w), tooSmall);
     };
 
     // The limits dialog, after a wrong entry.
-    const QHash<QString, QString> mainTexts = file->windows.value(QStringLiteral("MainUniTHULForm"));
+    const QHash<QString, QString> mainTexts
+        = file->windows.value(QStringLiteral("MainUniTHULForm"));
     TFormLimits* limits = main().FormLimits;
     limits->setObject(QStringLiteral("Probe 1 – Cold room"), {}, 0);
     limits->EditLower->setText(QStringLiteral("warm"));
@@ -588,7 +589,8 @@ void TestShippedLanguages::smallerWindowsFollowThePick()
 
     // An export's progress: what it writes, even a name longer than the line, and the report
     // being prepared for the preview.
-    const QHash<QString, QString> progressTexts = file->windows.value(QStringLiteral("ProgresForm"));
+    const QHash<QString, QString> progressTexts
+        = file->windows.value(QStringLiteral("ProgresForm"));
     TProgresForm& progress = m_app->ProgresForm;
     InfoFormExportView exportView(m_app->InfoForm, &progress);
     const QString name = QStringLiteral("Chłodnia 2024-05-03.pdf");

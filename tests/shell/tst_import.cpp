@@ -15,10 +15,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QWindow>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QWindow>
 #include <QtTest>
 
 namespace {

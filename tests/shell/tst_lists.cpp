@@ -290,7 +290,12 @@ private slots:
             QTest::keyClick(m_app->FormEditName.Edit1, Qt::Key_Escape);
         });
         w().actMyname->trigger();
-        QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QVERIFY2(screen.contains(shown),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(shown.x())
+                           .arg(shown.y())
+                           .arg(shown.width())
+                           .arg(shown.height())));
         QSqlQuery q(m_peer->connection());
         QVERIFY(
             q.exec(QStringLiteral("select NAZWA_LONG from OBIEKTY where IDOB = 1")) && q.next());
@@ -329,10 +334,11 @@ private slots:
         // A language whose file words the three messages.
         QFile polish(m_file->folder() + QStringLiteral("/pl.lng"));
         QVERIFY(polish.open(QIODevice::WriteOnly));
-        polish.write(QStringLiteral("LANGUAGE_FILE\nLanguage = Polski\nISOCode = pl\n"
-                                    "[DesignedLexicon1]\n12 = Brak obiektu do zmiany nazwy.\n"
-                                    "13 = Brak obiektu do usunięcia.\n14 = Brak obiektu do limitów.\n")
-                         .toUtf8());
+        polish.write(
+            QStringLiteral("LANGUAGE_FILE\nLanguage = Polski\nISOCode = pl\n"
+                           "[DesignedLexicon1]\n12 = Brak obiektu do zmiany nazwy.\n"
+                           "13 = Brak obiektu do usunięcia.\n14 = Brak obiektu do limitów.\n")
+                .toUtf8());
         polish.close();
         start(false);
         w().actMyname->trigger();

@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
-#include <QScreen>
 #include <QtTest>
 
 class TstMainWindow : public QObject {
@@ -171,8 +171,8 @@ private slots:
             << QRect(2500, 50, 800, 600) << QRect(0, 0, 1920, 1040) << QRect(1116, 50, 800, 600);
         QTest::newRow("panel on top of the screen")
             << QRect(50, 0, 1000, 600) << QRect(0, 40, 1920, 1000) << QRect(50, 70, 1000, 600);
-        QTest::newRow("second screen") << QRect(1900, 100, 1411, 662)
-                                       << QRect(1920, 0, 1366, 768) << QRect(1924, 100, 1358, 662);
+        QTest::newRow("second screen") << QRect(1900, 100, 1411, 662) << QRect(1920, 0, 1366, 768)
+                                       << QRect(1924, 100, 1358, 662);
     }
 
     void fittedToTheScreen()
@@ -180,7 +180,8 @@ private slots:
         QFETCH(QRect, client);
         QFETCH(QRect, available);
         QFETCH(QRect, fitted);
-        QCOMPARE(TMainUniTHULForm::fittedGeometry(client, QMargins(4, 30, 4, 4), available), fitted);
+        QCOMPARE(
+            TMainUniTHULForm::fittedGeometry(client, QMargins(4, 30, 4, 4), available), fitted);
     }
 
     void resizeRule_data()

@@ -29,8 +29,8 @@ class TstScreens : public QObject {
         TMainUniTHULForm& w = main();
         return { w.ButtonConnect, w.btnRaport, w.btnExportPDF, w.JvBitBtn1, w.btnExportXLS,
             w.btnSelectDate, w.dtpDataOd, w.dtpDataDo, w.LangFlagsCombo1, w.BitBtn1, w.RGjednostkaT,
-            w.Label1, w.Label3, w.Label4, w.Label5, w.Label6, w.JvBitBtn6, w.JvBitBtn7,
-            w.JvBitBtn8, w.JvDBUGTempObjects, w.JvDBUGTemp_details };
+            w.Label1, w.Label3, w.Label4, w.Label5, w.Label6, w.JvBitBtn6, w.JvBitBtn7, w.JvBitBtn8,
+            w.JvDBUGTempObjects, w.JvDBUGTemp_details };
     }
 
 private slots:
@@ -110,17 +110,18 @@ private slots:
         for (int i = 0; i < list.size(); ++i) {
             for (int j = i + 1; j < list.size(); ++j) {
                 if (places.value(list[i]).intersects(places.value(list[j])))
-                    faults << QStringLiteral("%1 over %2").arg(
-                        list[i]->objectName(), list[j]->objectName());
+                    faults << QStringLiteral("%1 over %2")
+                                  .arg(list[i]->objectName(), list[j]->objectName());
             }
         }
         // With THUL_SHOTS set (tests/language-shots.sh), a picture for a look by eye.
         const QString folder = qEnvironmentVariable("THUL_SHOTS");
         if (!folder.isEmpty() && QDir().mkpath(folder))
-            main().grab().save(QDir(folder).filePath(QStringLiteral("MainUniTHULForm_%1x%2_%3.png")
-                    .arg(main().screen()->size().width())
-                    .arg(main().screen()->size().height())
-                    .arg(main().LangManEngine1.currentIsoCode())));
+            main().grab().save(
+                QDir(folder).filePath(QStringLiteral("MainUniTHULForm_%1x%2_%3.png")
+                                          .arg(main().screen()->size().width())
+                                          .arg(main().screen()->size().height())
+                                          .arg(main().LangManEngine1.currentIsoCode())));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

@@ -34,9 +34,8 @@ LoggerModel otherLogger(int objects, int readings)
         const QDateTime start(QDate(2024, 3, 31), QTime(1, 0));
         for (int r = 0; r < readings; ++r) {
             const QDateTime t = start.addSecs(120 * r);
-            obj.measurements << SimMeasurement { quint32(r + 1),
-                protocol::encodeDateWord(t.date()), protocol::encodeTimeWord(t.time()),
-                qint16(-30 + r % 50) };
+            obj.measurements << SimMeasurement { quint32(r + 1), protocol::encodeDateWord(t.date()),
+                protocol::encodeTimeWord(t.time()), qint16(-30 + r % 50) };
         }
         m.objects << obj;
     }
@@ -110,8 +109,10 @@ private slots:
         QVERIFY(other.isValid());
         other.start(4);
         std::vector<std::unique_ptr<QProcess>> programs;
-        programs.push_back(startThulctl({ QStringLiteral("import"), QStringLiteral("--simulate") }));
-        programs.push_back(startThulctl({ QStringLiteral("import"), QStringLiteral("--simulate") }));
+        programs.push_back(
+            startThulctl({ QStringLiteral("import"), QStringLiteral("--simulate") }));
+        programs.push_back(
+            startThulctl({ QStringLiteral("import"), QStringLiteral("--simulate") }));
         programs.push_back(startThulctl({ QStringLiteral("import") }, &other));
 
         // Meanwhile a user works in the lists: renames the first object to appear and marks it
@@ -165,8 +166,8 @@ private slots:
         db.setDatabaseName(m_place->path());
         db.open();
         QSqlQuery q(db.connection());
-        QVERIFY(q.exec(QStringLiteral("select NAZWA_LONG, REZI2 from OBIEKTY where IDOB = %1")
-                           .arg(renamed)));
+        QVERIFY(q.exec(
+            QStringLiteral("select NAZWA_LONG, REZI2 from OBIEKTY where IDOB = %1").arg(renamed)));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), name);
         QCOMPARE(q.value(1).toInt(), 1);

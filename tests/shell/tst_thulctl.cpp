@@ -10,10 +10,10 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <cmath>
 
 #include "device/DeviceProtocol.h"
 #include "device/SimulatedLogger.h"
@@ -358,7 +358,10 @@ private slots:
                                                     "on o.IDOB = w.IDOB where o.IDO_INDEV = %1")
                                          .arg(object.number));
             QVERIFY2(stored == 0 || stored == valid,
-                qPrintable(QStringLiteral("object %1: %2 of %3").arg(object.number).arg(stored).arg(valid)));
+                qPrintable(QStringLiteral("object %1: %2 of %3")
+                               .arg(object.number)
+                               .arg(stored)
+                               .arg(valid)));
             complete += stored == valid ? 1 : 0;
         }
         QVERIFY(complete < demo.objects.size());

@@ -69,18 +69,19 @@ private slots:
             return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
         };
         // Spring: 02:00-02:59 does not exist locally; autumn: 02:00-02:59 happens twice.
-        QTest::newRow("Warsaw")
-            << QByteArray("Europe/Warsaw") << "de_DE"
-            << Times { at(2024, 3, 31, 1, 58), at(2024, 3, 31, 2, 0), at(2024, 3, 31, 2, 30),
-                   at(2024, 3, 31, 2, 59, 58), at(2024, 3, 31, 3, 0), at(2024, 10, 27, 1, 59),
-                   at(2024, 10, 27, 2, 10), at(2024, 10, 27, 2, 40), at(2024, 10, 27, 3, 5) }
-            << QDate(2024, 3, 31);
-        QTest::newRow("New York")
-            << QByteArray("America/New_York") << "en_US"
-            << Times { at(2024, 3, 10, 1, 59), at(2024, 3, 10, 2, 30), at(2024, 3, 10, 3, 1),
-                   at(2024, 11, 3, 0, 50), at(2024, 11, 3, 1, 10), at(2024, 11, 3, 1, 50),
-                   at(2024, 11, 3, 2, 20) }
-            << QDate(2024, 11, 3);
+        QTest::newRow("Warsaw") << QByteArray("Europe/Warsaw") << "de_DE"
+                                << Times { at(2024, 3, 31, 1, 58), at(2024, 3, 31, 2, 0),
+                                       at(2024, 3, 31, 2, 30), at(2024, 3, 31, 2, 59, 58),
+                                       at(2024, 3, 31, 3, 0), at(2024, 10, 27, 1, 59),
+                                       at(2024, 10, 27, 2, 10), at(2024, 10, 27, 2, 40),
+                                       at(2024, 10, 27, 3, 5) }
+                                << QDate(2024, 3, 31);
+        QTest::newRow("New York") << QByteArray("America/New_York") << "en_US"
+                                  << Times { at(2024, 3, 10, 1, 59), at(2024, 3, 10, 2, 30),
+                                         at(2024, 3, 10, 3, 1), at(2024, 11, 3, 0, 50),
+                                         at(2024, 11, 3, 1, 10), at(2024, 11, 3, 1, 50),
+                                         at(2024, 11, 3, 2, 20) }
+                                  << QDate(2024, 11, 3);
     }
 
     void roundTrip()

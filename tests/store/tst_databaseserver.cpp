@@ -37,8 +37,7 @@ void storeObject(Database& db, int device, int index, int readings, int offsetMi
 {
     QVariant id;
     db.exec(QStringLiteral("EXECUTE PROCEDURE P_UPDATEOBIEKT_TEMP(?, ?, ?, NULL, NULL, 0)"),
-        { device, index, QStringLiteral("Komora %1").arg(index) },
-        [&id](QSqlQuery& q) {
+        { device, index, QStringLiteral("Komora %1").arg(index) }, [&id](QSqlQuery& q) {
             if (q.next())
                 id = q.value(0);
         });
@@ -49,8 +48,8 @@ void storeObject(Database& db, int device, int index, int readings, int offsetMi
     q.prepare(QStringLiteral("EXECUTE PROCEDURE P_WYNIKI_UI(?, ?, ?, ?, ?, 0, 0, NULL)"));
     const QDateTime start(QDate(2024, 3, 31), QTime(0, 0));
     for (int r = 0; r < readings; ++r)
-        db.execPrepared(q,
-            { id, start.addSecs(60 * (r + offsetMinutes)), 21.5, 21.5 - r % 7, r + 1 });
+        db.execPrepared(
+            q, { id, start.addSecs(60 * (r + offsetMinutes)), 21.5, 21.5 - r % 7, r + 1 });
     batch.commit();
 }
 
@@ -121,9 +120,8 @@ LoggerModel loggerModel(int objects, int readings)
         const QDateTime start(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC);
         for (int r = 0; r < readings; ++r) {
             QDateTime t = start.addSecs(60 * r);
-            obj.measurements << SimMeasurement { quint32(r + 1),
-                protocol::encodeDateWord(t.date()), protocol::encodeTimeWord(t.time()),
-                qint16(40 - r % 9) };
+            obj.measurements << SimMeasurement { quint32(r + 1), protocol::encodeDateWord(t.date()),
+                protocol::encodeTimeWord(t.time()), qint16(40 - r % 9) };
         }
         m.objects << obj;
     }
@@ -169,13 +167,16 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("path");
-        QTest::newRow("file") << "/home/anna/VKDBASE.fb" << "" << -1 << "/home/anna/VKDBASE.fb";
-        QTest::newRow("relative file with colon") << "dir/a:b.fb" << "" << -1 << "dir/a:b.fb";
-        QTest::newRow("server, path") << "labserver:/srv/thul/VKDBASE.fb" << "labserver" << -1
-                                      << "/srv/thul/VKDBASE.fb";
-        QTest::newRow("server, port, alias") << "10.0.0.5/3051:thul" << "10.0.0.5" << 3051
-                                             << "thul";
-        QTest::newRow("IPv6") << "[::1]/3050:thul" << "[::1]" << 3050 << "thul";
+        QTest::newRow("file") << "/home/anna/VKDBASE.fb"
+                              << "" << -1 << "/home/anna/VKDBASE.fb";
+        QTest::newRow("relative file with colon") << "dir/a:b.fb"
+                                                  << "" << -1 << "dir/a:b.fb";
+        QTest::newRow("server, path") << "labserver:/srv/thul/VKDBASE.fb"
+                                      << "labserver" << -1 << "/srv/thul/VKDBASE.fb";
+        QTest::newRow("server, port, alias") << "10.0.0.5/3051:thul"
+                                             << "10.0.0.5" << 3051 << "thul";
+        QTest::newRow("IPv6") << "[::1]/3050:thul"
+                              << "[::1]" << 3050 << "thul";
     }
 
     void location()
@@ -192,9 +193,12 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("server not running") << "port" << "cannot be reached";
-        QTest::newRow("wrong password") << "password" << "refused the user name \"SYSDBA\"";
-        QTest::newRow("no such database") << "missing" << "has no database";
+        QTest::newRow("server not running") << "port"
+                                            << "cannot be reached";
+        QTest::newRow("wrong password") << "password"
+                                        << "refused the user name \"SYSDBA\"";
+        QTest::newRow("no such database") << "missing"
+                                          << "has no database";
     }
 
     void openFailures()
@@ -317,8 +321,8 @@ private slots:
             QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI")), readings - 1);
         }
         QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where DANE3 = 71")), 0);
-        QCOMPARE(peerInt(QStringLiteral("select count(*) from WYNIKI where DANE3 = %1")
-                             .arg(readings)),
+        QCOMPARE(
+            peerInt(QStringLiteral("select count(*) from WYNIKI where DANE3 = %1").arg(readings)),
             1);
     }
 
@@ -439,11 +443,13 @@ private:
         Database peer(QStringLiteral("afterwards"));
         peer.setDatabaseName(location);
         peer.open();
-        QCOMPARE(::peerInt(peer, QStringLiteral("select count(*) from WYNIKI w join OBIEKTY o on "
-                                                "o.IDOB = w.IDOB where o.IDO_INDEV = 1")),
+        QCOMPARE(::peerInt(peer,
+                     QStringLiteral("select count(*) from WYNIKI w join OBIEKTY o on "
+                                    "o.IDOB = w.IDOB where o.IDO_INDEV = 1")),
             1500);
-        QCOMPARE(::peerInt(peer, QStringLiteral("select count(*) from WYNIKI w join OBIEKTY o on "
-                                                "o.IDOB = w.IDOB where o.IDO_INDEV = 2")),
+        QCOMPARE(::peerInt(peer,
+                     QStringLiteral("select count(*) from WYNIKI w join OBIEKTY o on "
+                                    "o.IDOB = w.IDOB where o.IDO_INDEV = 2")),
             0);
 
         // The next action connects again.

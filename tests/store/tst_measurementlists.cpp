@@ -470,17 +470,21 @@ private slots:
         QTest::addColumn<QString>("time");
         const QDateTime morning(QDate(2024, 2, 16), QTime(9, 30, 4), Qt::UTC);
         const QDateTime evening(QDate(2024, 2, 16), QTime(19, 24, 28), Qt::UTC);
-        QTest::newRow("de_DE") << "de_DE" << morning << "16.02.2024 09:30:04" << "09:30:04";
-        QTest::newRow("pl_PL") << "pl_PL" << morning << "16.02.2024 09:30:04" << "09:30:04";
-        QTest::newRow("en_US evening")
-            << "en_US" << evening << "2/16/2024 7:24:28 PM" << "7:24:28 PM";
-        QTest::newRow("es_ES zone in brackets")
-            << "es_ES" << morning << "16/2/2024 9:30:04" << "9:30:04";
-        QTest::newRow("ru_RU") << "ru_RU" << evening << "16.02.2024 19:24:28" << "19:24:28";
+        QTest::newRow("de_DE") << "de_DE" << morning << "16.02.2024 09:30:04"
+                               << "09:30:04";
+        QTest::newRow("pl_PL") << "pl_PL" << morning << "16.02.2024 09:30:04"
+                               << "09:30:04";
+        QTest::newRow("en_US evening") << "en_US" << evening << "2/16/2024 7:24:28 PM"
+                                       << "7:24:28 PM";
+        QTest::newRow("es_ES zone in brackets") << "es_ES" << morning << "16/2/2024 9:30:04"
+                                                << "9:30:04";
+        QTest::newRow("ru_RU") << "ru_RU" << evening << "16.02.2024 19:24:28"
+                               << "19:24:28";
         // The zone-free value in the spring-forward hour of a zone with one.
         QTest::newRow("de_DE gap hour")
             << "de_DE" << QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC)
-            << "31.03.2024 02:30:00" << "02:30:00";
+            << "31.03.2024 02:30:00"
+            << "02:30:00";
     }
 
     void dateTimeText()

@@ -233,7 +233,8 @@ private slots:
             FbCursor cursor(store.FDConnection1.connection());
             cursor.open(sql, { 1 });
             const QString plan = cursor.plan();
-            QVERIFY2(plan.contains(QStringLiteral(" ORDER ")) && !plan.contains(QStringLiteral("SORT")),
+            QVERIFY2(
+                plan.contains(QStringLiteral(" ORDER ")) && !plan.contains(QStringLiteral("SORT")),
                 qPrintable(sql + QStringLiteral(": ") + plan));
         }
     }

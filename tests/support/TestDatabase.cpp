@@ -6,15 +6,9 @@
 #include <QFile>
 #include <QUuid>
 
-QString TestDatabase::freshDatabasePath()
-{
-    return QStringLiteral(THUL_FRESH_DB);
-}
+QString TestDatabase::freshDatabasePath() { return QStringLiteral(THUL_FRESH_DB); }
 
-QString TestDatabase::serverFolder()
-{
-    return qEnvironmentVariable("THUL_TEST_SERVER_DIR");
-}
+QString TestDatabase::serverFolder() { return qEnvironmentVariable("THUL_TEST_SERVER_DIR"); }
 
 TestDatabase::TestDatabase()
 {
@@ -37,8 +31,8 @@ TestDatabase::TestDatabase()
     const QString port = QString::fromLatin1(portFile.readAll()).trimmed();
     qputenv(PasswordVariable, passwordFile.readAll().trimmed());
     qputenv(UserVariable, "SYSDBA");
-    m_serverFile = QDir(server).filePath(QStringLiteral("data/%1.fb")
-                                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    m_serverFile = QDir(server).filePath(
+        QStringLiteral("data/%1.fb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     m_valid = QFile::copy(freshDatabasePath(), m_serverFile);
     if (m_valid)
         QFile::setPermissions(m_serverFile, QFile::ReadOwner | QFile::WriteOwner);

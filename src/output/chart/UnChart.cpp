@@ -5,8 +5,8 @@
 #include "output/chart/ChartMouseView.h"
 #include "output/chart/JpegExport.h"
 #include "output/chart/TemperatureChart.h"
-#include "output/report/ReportEngine.h"
 #include "output/print/ReportPrint.h"
+#include "output/report/ReportEngine.h"
 #include "store/MeasurementStore.h"
 
 #include <QFileDialog>

@@ -14,7 +14,8 @@ bool looksLikeFormula(const QString& s)
     static const QString starters = QStringLiteral("=+-@\t\r");
     if (s.isEmpty() || !starters.contains(s.front()))
         return false;
-    static const QRegularExpression plainNumber(QStringLiteral("^[-+]?(\\d+([.,]\\d*)?|[.,]\\d+)( ?\u00b0[CF])?$"));
+    static const QRegularExpression plainNumber(
+        QStringLiteral("^[-+]?(\\d+([.,]\\d*)?|[.,]\\d+)( ?\u00b0[CF])?$"));
     return !plainNumber.match(s).hasMatch();
 }
 

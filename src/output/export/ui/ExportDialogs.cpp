@@ -174,8 +174,8 @@ void PlainTextOptionsDialog::addTextSlots(TranslationClient& client)
         [this](const QString& title) { setWindowTitle(title); });
 }
 
-bool askPlainTextOptions(QWidget* parent, const PreparedReport& report,
-    PlainText::Options& options, const WindowTranslator& translate)
+bool askPlainTextOptions(QWidget* parent, const PreparedReport& report, PlainText::Options& options,
+    const WindowTranslator& translate)
 {
     PlainTextOptionsDialog dialog(report.pageCount(), parent);
     if (TranslationClient* client = translate ? translate(&dialog) : nullptr)

@@ -70,8 +70,8 @@ public:
 
 // Asks with PlainTextOptionsDialog, in the current language when translate is given; false when
 // the user cancels.
-bool askPlainTextOptions(QWidget* parent, const PreparedReport& report,
-    PlainText::Options& options, const WindowTranslator& translate = {});
+bool askPlainTextOptions(QWidget* parent, const PreparedReport& report, PlainText::Options& options,
+    const WindowTranslator& translate = {});
 
 // Adds the data exports to the report preview's menu: XLS, ODS, semicolon text and plain text
 // (with its options dialog). Call once after creating the measurement report; PDF is there from
