@@ -4,6 +4,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,17 +70,32 @@ bool TtyReceiver::hungUp() const
     return m_hungUp;
 }
 
+quint32 TtyReceiver::inKernel() const
+{
+    int n = 0;
+    if (m_hungUp || ::ioctl(m_fd, FIONREAD, &n) != 0 || n < 0)
+        return 0;
+    return quint32(n);
+}
+
 quint32 TtyReceiver::waiting() const
 {
     std::lock_guard lock(m_mutex);
-    return quint32(m_queue.size() - m_head);
+    return quint32(m_queue.size() - m_head) + inKernel();
 }
 
 qint64 TtyReceiver::take(char* buffer, quint32 want, std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(m_mutex);
-    m_arrived.wait_until(
-        lock, deadline, [&] { return m_hungUp || m_queue.size() - m_head >= want; });
+    const auto queued = [&] { return m_queue.size() - m_head; };
+    m_arrived.wait_until(lock, deadline, [&] { return m_hungUp || queued() >= want; });
+    if (!m_hungUp && queued() < want) {
+        // The thread reads under this lock, so what the kernel holds now is not queued yet.
+        const std::size_t expected = std::min<std::size_t>(want, queued() + inKernel());
+        if (expected > queued())
+            m_arrived.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::seconds(2),
+                [&] { return m_hungUp || queued() >= expected; });
+    }
     if (m_hungUp)
         return -1;
     const std::size_t n = std::min<std::size_t>(want, m_queue.size() - m_head);

@@ -26,9 +26,12 @@ public:
 
     bool started() const { return m_thread.joinable(); }
     bool hungUp() const;
+    // Bytes queued plus those the kernel holds that the thread has not read yet.
     quint32 waiting() const;
     // Waits until want bytes are queued, the line hangs up or the deadline passes, then takes
-    // up to want bytes. Returns the count taken, or -1 once the line has hung up.
+    // up to want bytes. Bytes the kernel already held at the deadline are waited for (at most
+    // two seconds more): they arrived in time, only the thread was not scheduled to queue them.
+    // Returns the count taken, or -1 once the line has hung up.
     qint64 take(char* buffer, quint32 want, std::chrono::steady_clock::time_point deadline);
     // Flushes the kernel's buffers and, for the receive side, the queue, atomically with the
     // reader: no byte read before the purge can show up after it. False on a hung-up line.
@@ -40,6 +43,7 @@ public:
 
 private:
     void run();
+    quint32 inKernel() const; // m_mutex held
 
     const int m_fd;
     int m_wakeFd = -1;
