@@ -1,7 +1,7 @@
 // The statistics of one object with 200,000 marked results (argument: another count) in a
-// temporary database, with both limits set so that the excursion pass runs too. Prints the time
-// of each of three runs (wall clock and processor) and the figures, beside the time to fetch the
-// same rows to the program.
+// temporary database, once with limits crossed a thousand times and once with limits never
+// crossed. Prints the time of each of three runs (wall clock and processor) and the figures,
+// beside the time to fetch the same rows to the program.
 #include "store/ObjectLimits.h"
 #include "store/StatisticsQuery.h"
 #include "support/TestDatabase.h"
@@ -47,23 +47,30 @@ int main(int argc, char** argv)
         }
         c.commit();
     }
-    TemperatureLimits limits { 2.0, 8.0 };
-    ObjectLimits::write(db, 1, limits);
-
-    std::printf("statistics of %d marked results, both limits:\n", count);
-    ObjectStatistics s;
-    for (int run = 1; run <= 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        double cpu = cpuMs();
-        s = StatisticsQuery::objectStatistics(db, 1, ObjectLimits::read(db, 1));
-        std::printf(
-            "  run %d: %.1f ms (processor %.1f ms)\n", run, t.nsecsElapsed() / 1e6, cpuMs() - cpu);
+    // A quarter of the readings beyond the limits, in 1,000 runs: the walk over them has work;
+    // then limits that were never crossed, as for a cold room that passed.
+    const struct {
+        const char* what;
+        TemperatureLimits limits;
+    } cases[] = { { "limits 2 and 8 (a quarter of the readings beyond them)", { 2.0, 8.0 } },
+        { "limits 0 and 10 (never crossed)", { 0.0, 10.0 } } };
+    for (const auto& c : cases) {
+        ObjectLimits::write(db, 1, c.limits);
+        std::printf("statistics of %d marked results, %s:\n", count, c.what);
+        ObjectStatistics s;
+        for (int run = 1; run <= 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            double cpu = cpuMs();
+            s = StatisticsQuery::objectStatistics(db, 1, ObjectLimits::read(db, 1));
+            std::printf("  run %d: %.1f ms (processor %.1f ms)\n", run, t.nsecsElapsed() / 1e6,
+                cpuMs() - cpu);
+        }
+        std::printf("  count %lld, mean %.4f, stddev %.4f, MKT %.4f, below %lld s, above %lld s, "
+                    "%d excursions\n",
+            s.count, s.mean, s.stddev.value_or(0), s.mkt.value_or(0), s.secondsBelow,
+            s.secondsAbove, s.excursions);
     }
-    std::printf("  count %lld, mean %.4f, stddev %.4f, MKT %.4f, below %lld s, above %lld s, "
-                "%d excursions\n",
-        s.count, s.mean, s.stddev.value_or(0), s.mkt.value_or(0), s.secondsBelow, s.secondsAbove,
-        s.excursions);
 
     QElapsedTimer t;
     t.start();

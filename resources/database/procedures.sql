@@ -119,88 +119,67 @@ BEGIN
                   WHERE W.IDOB = O.IDOB AND W.DATACZAS >= :DATA_OD AND W.DATACZAS < :DATA_DO);
 END^
 
-/* The statistics of one object's marked results in one pass in time order, so that a few hundred
-   thousand readings never leave the database. Temperatures are taken to 1/10,000 of a degree (the
-   decimals the logger sent, not the single-precision picture of them). Readings without a
-   temperature or a time are only counted (BEZ_TEMP). Sums are taken about the first temperature
-   T0 so that they keep their precision: SUMA = sum of (T - T0), SUMA_KW = sum of (T - T0)^2, and
-   SUMA_EXP = sum of exp(DH_R / T0 - DH_R / T) in kelvin, for the mean kinetic temperature;
-   ZERO_ABS counts temperatures at or below absolute zero, for which there is none. A reading
-   below DOLNY or above GORNY (either may be NULL) counts the time to the next reading into
-   PONIZEJ_MS or POWYZEJ_MS; PRZEKROCZENIA counts the runs of readings beyond the same limit. */
-CREATE OR ALTER PROCEDURE P_STATYSTYKI (
+/* The time an object's marked readings spent beyond its limits (DOLNY, GORNY in degrees Celsius,
+   either may be NULL) and the runs of readings beyond the same limit. A reading beyond a limit
+   counts the time to the next reading with a temperature; the last counts nothing. Temperatures
+   are taken to 1/10,000 of a degree (the decimals the logger sent). Only the readings beyond a
+   limit are visited: they are found through the temperature index, and from the first of each
+   run the readings are walked in time order to the first one inside (whose predecessor, being
+   beyond a limit, was found too, so every run starts at a reading the outer loop gives). */
+CREATE OR ALTER PROCEDURE P_PRZEKROCZENIA (
   IDOB INTEGER,
   DOLNY DOUBLE PRECISION,
-  GORNY DOUBLE PRECISION,
-  DH_R DOUBLE PRECISION)
+  GORNY DOUBLE PRECISION)
 RETURNS (
-  ILE BIGINT,
-  BEZ_TEMP BIGINT,
-  PIERWSZY TIMESTAMP,
-  OSTATNI TIMESTAMP,
-  TMIN DOUBLE PRECISION,
-  TMIN_CZAS TIMESTAMP,
-  TMAX DOUBLE PRECISION,
-  TMAX_CZAS TIMESTAMP,
-  T0 DOUBLE PRECISION,
-  SUMA DOUBLE PRECISION,
-  SUMA_KW DOUBLE PRECISION,
-  SUMA_EXP DOUBLE PRECISION,
-  ZERO_ABS BIGINT,
   PONIZEJ_MS BIGINT,
   POWYZEJ_MS BIGINT,
   PRZEKROCZENIA INTEGER)
 AS
   DECLARE VARIABLE D TIMESTAMP;
   DECLARE VARIABLE T DOUBLE PRECISION;
-  DECLARE VARIABLE X DOUBLE PRECISION;
-  DECLARE VARIABLE K0 DOUBLE PRECISION;
-  DECLARE VARIABLE POPRZ TIMESTAMP;
+  DECLARE VARIABLE S INTEGER;
   DECLARE VARIABLE STRONA INTEGER;
-  DECLARE VARIABLE POPRZ_STRONA INTEGER = 0;
+  DECLARE VARIABLE OD TIMESTAMP;
+  DECLARE VARIABLE KONIEC TIMESTAMP;
+  DECLARE VARIABLE DOL DOUBLE PRECISION;
+  DECLARE VARIABLE GORA DOUBLE PRECISION;
 BEGIN
-  ILE = 0; BEZ_TEMP = 0; SUMA = 0; SUMA_KW = 0; SUMA_EXP = 0; ZERO_ABS = 0;
+  DOL = COALESCE(DOLNY + 0.001, -1e300);
+  GORA = COALESCE(GORNY - 0.001, 1e300);
   PONIZEJ_MS = 0; POWYZEJ_MS = 0; PRZEKROCZENIA = 0;
-  FOR SELECT DATACZAS, CAST(CAST(DANE2 AS NUMERIC(18, 4)) AS DOUBLE PRECISION) FROM WYNIKI
-    WHERE IDOB = :IDOB AND REZI1 = 1
+  FOR SELECT DATACZAS FROM WYNIKI
+    WHERE IDOB = :IDOB AND REZI1 = 1 AND DATACZAS IS NOT NULL
+      AND (DANE2 < :DOL OR DANE2 > :GORA)
+    PLAN SORT (WYNIKI INDEX (IX_WYNIKI_OB_DANE2, IX_WYNIKI_OB_DANE2))
     ORDER BY DATACZAS
-    INTO :D, :T
+    INTO :D
   DO
   BEGIN
-    IF (T IS NULL OR D IS NULL) THEN
-      BEZ_TEMP = BEZ_TEMP + 1;
-    ELSE
+    IF (KONIEC IS NULL OR D > KONIEC) THEN
     BEGIN
-      IF (ILE = 0) THEN
-      BEGIN
-        PIERWSZY = D; T0 = T; TMIN = T; TMAX = T; TMIN_CZAS = D; TMAX_CZAS = D;
-        K0 = T + 273.15;
-      END
-      ELSE
-      BEGIN
-        IF (POPRZ_STRONA < 0) THEN
-          PONIZEJ_MS = PONIZEJ_MS + DATEDIFF(MILLISECOND FROM POPRZ TO D);
-        ELSE IF (POPRZ_STRONA > 0) THEN
-          POWYZEJ_MS = POWYZEJ_MS + DATEDIFF(MILLISECOND FROM POPRZ TO D);
-        IF (T < TMIN) THEN BEGIN TMIN = T; TMIN_CZAS = D; END
-        IF (T > TMAX) THEN BEGIN TMAX = T; TMAX_CZAS = D; END
-      END
-      ILE = ILE + 1;
-      X = T - T0;
-      SUMA = SUMA + X;
-      SUMA_KW = SUMA_KW + X * X;
-      IF (T + 273.15 <= 0 OR K0 <= 0) THEN
-        ZERO_ABS = ZERO_ABS + 1;
-      ELSE
-        SUMA_EXP = SUMA_EXP + EXP(DH_R / K0 - DH_R / (T + 273.15));
       STRONA = 0;
-      IF (T < DOLNY) THEN STRONA = -1;
-      ELSE IF (T > GORNY) THEN STRONA = 1;
-      IF (STRONA <> 0 AND STRONA <> POPRZ_STRONA) THEN
-        PRZEKROCZENIA = PRZEKROCZENIA + 1;
-      POPRZ_STRONA = STRONA;
-      POPRZ = D;
-      OSTATNI = D;
+      FOR SELECT DATACZAS, CAST(CAST(DANE2 AS NUMERIC(18, 4)) AS DOUBLE PRECISION) FROM WYNIKI
+        WHERE IDOB = :IDOB AND REZI1 = 1 AND DATACZAS >= :D AND DANE2 IS NOT NULL
+        PLAN (WYNIKI ORDER UQ_WYNIKI_TIME)
+        ORDER BY DATACZAS
+        INTO :KONIEC, :T
+      DO
+      BEGIN
+        S = 0;
+        IF (T < DOLNY) THEN S = -1;
+        ELSE IF (T > GORNY) THEN S = 1;
+        IF (S <> STRONA) THEN
+        BEGIN
+          IF (STRONA < 0) THEN PONIZEJ_MS = PONIZEJ_MS + DATEDIFF(MILLISECOND FROM OD TO KONIEC);
+          ELSE IF (STRONA > 0) THEN POWYZEJ_MS = POWYZEJ_MS + DATEDIFF(MILLISECOND FROM OD TO KONIEC);
+          IF (S <> 0) THEN PRZEKROCZENIA = PRZEKROCZENIA + 1;
+          STRONA = S;
+          OD = KONIEC;
+        END
+        IF (S = 0) THEN LEAVE;
+      END
+      IF (STRONA < 0) THEN PONIZEJ_MS = PONIZEJ_MS + DATEDIFF(MILLISECOND FROM OD TO KONIEC);
+      ELSE IF (STRONA > 0) THEN POWYZEJ_MS = POWYZEJ_MS + DATEDIFF(MILLISECOND FROM OD TO KONIEC);
     END
   END
   SUSPEND;

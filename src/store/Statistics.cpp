@@ -28,84 +28,142 @@ ObjectStatistics ObjectStatistics::inFahrenheit() const
     return f;
 }
 
-ObjectStatistics finishStatistics(
-    const StatisticsAggregate& a, const TemperatureLimits& limits, double activationKelvin)
+StatisticsPass::StatisticsPass(const TemperatureLimits& limits, double activationKelvin)
+    : m_limits(limits)
+    , m_activationKelvin(activationKelvin)
 {
+}
+
+void StatisticsPass::start(qint64 msecs, double celsius)
+{
+    m_first = m_last = m_minAt = m_maxAt = msecs;
+    m_firstCelsius = m_min = m_max = celsius;
+    const double firstKelvin = celsius + KelvinOffset;
+    if (firstKelvin > 0)
+        m_firstKelvinTerm = m_activationKelvin / firstKelvin;
+    else
+        m_belowAbsoluteZero = true;
+}
+
+void StatisticsPass::add(qint64 msecs, double t)
+{
+    if (m_count == 0) {
+        start(msecs, t);
+    } else {
+        const qint64 span = msecs - m_last;
+        if (m_previousSide < 0)
+            m_msBelow += span;
+        else if (m_previousSide > 0)
+            m_msAbove += span;
+        if (t < m_min) {
+            m_min = t;
+            m_minAt = msecs;
+        }
+        if (t > m_max) {
+            m_max = t;
+            m_maxAt = msecs;
+        }
+    }
+    ++m_count;
+    const double x = t - m_firstCelsius;
+    m_sum += x;
+    m_sumSquares += x * x;
+    if (t + KelvinOffset <= 0)
+        m_belowAbsoluteZero = true;
+    else if (!m_belowAbsoluteZero)
+        m_arrheniusSum += std::exp(m_firstKelvinTerm - m_activationKelvin / (t + KelvinOffset));
+    const int side = m_limits.isBelow(t) ? -1 : m_limits.isAbove(t) ? 1 : 0;
+    // A run starts where the previous reading was not beyond the same limit.
+    if (side != 0 && side != m_previousSide)
+        ++m_excursions;
+    m_previousSide = side;
+    m_last = msecs;
+}
+
+ObjectStatistics StatisticsPass::ofGroups(const QVector<Group>& groups,
+    const TemperatureLimits& limits, double activationKelvin, const Beyond& beyond,
+    qint64 withoutTemperature)
+{
+    StatisticsPass p(limits, activationKelvin);
+    p.m_withoutTemperature = withoutTemperature;
+    const Group* first = nullptr;
+    for (const Group& g : groups)
+        if (g.count > 0 && (!first || g.firstMs < first->firstMs))
+            first = &g;
+    if (!first)
+        return p.finish();
+    // The sums are taken about the first reading's temperature, as add() takes them.
+    p.start(first->firstMs, first->celsius);
+    for (const Group& g : groups) {
+        if (g.count <= 0)
+            continue;
+        const double n = double(g.count);
+        const double t = g.celsius;
+        const double x = t - p.m_firstCelsius;
+        p.m_count += g.count;
+        p.m_sum += n * x;
+        p.m_sumSquares += n * x * x;
+        if (t + KelvinOffset <= 0)
+            p.m_belowAbsoluteZero = true;
+        else if (!p.m_belowAbsoluteZero)
+            p.m_arrheniusSum
+                += n * std::exp(p.m_firstKelvinTerm - activationKelvin / (t + KelvinOffset));
+        // Two stored values may round to one temperature: the earlier first reading wins.
+        if (t < p.m_min || (t == p.m_min && g.firstMs < p.m_minAt)) {
+            p.m_min = t;
+            p.m_minAt = g.firstMs;
+        }
+        if (t > p.m_max || (t == p.m_max && g.firstMs < p.m_maxAt)) {
+            p.m_max = t;
+            p.m_maxAt = g.firstMs;
+        }
+        p.m_last = std::max(p.m_last, g.lastMs);
+    }
+    p.m_msBelow = beyond.msBelow;
+    p.m_msAbove = beyond.msAbove;
+    p.m_excursions = beyond.excursions;
+    return p.finish();
+}
+
+ObjectStatistics StatisticsPass::finish() const
+{
+    const auto time = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); };
     ObjectStatistics s;
-    s.limits = limits;
-    s.withoutTemperature = a.withoutTemperature;
-    s.count = a.count;
-    if (a.count == 0)
+    s.limits = m_limits;
+    s.withoutTemperature = m_withoutTemperature;
+    s.count = m_count;
+    if (m_count == 0)
         return s;
-    const double n = double(a.count);
-    s.first = a.first;
-    s.last = a.last;
-    s.min = a.min;
-    s.max = a.max;
-    s.minAt = a.minAt;
-    s.maxAt = a.maxAt;
-    s.mean = a.firstCelsius + a.sum / n;
-    if (a.count > 1)
-        s.stddev = std::sqrt(std::max(0.0, a.sumSquares - a.sum * a.sum / n) / (n - 1));
+    const double n = double(m_count);
+    s.first = time(m_first);
+    s.last = time(m_last);
+    s.min = m_min;
+    s.max = m_max;
+    s.minAt = time(m_minAt);
+    s.maxAt = time(m_maxAt);
+    s.mean = m_firstCelsius + m_sum / n;
+    if (m_count > 1)
+        s.stddev = std::sqrt(std::max(0.0, m_sumSquares - m_sum * m_sum / n) / (n - 1));
     // T = (ΔH/R) / −ln((1/n) Σ exp(−(ΔH/R) / Tᵢ)); the sum was scaled by exp(ΔH/R / T₀), which
     // the logarithm gives back as the term ΔH/R / T₀.
-    const double firstKelvin = a.firstCelsius + KelvinOffset;
-    if (!a.belowAbsoluteZero && firstKelvin > 0 && a.arrheniusSum > 0
-        && std::isfinite(a.arrheniusSum) && activationKelvin > 0) {
-        double denominator = activationKelvin / firstKelvin - std::log(a.arrheniusSum / n);
+    if (!m_belowAbsoluteZero && m_arrheniusSum > 0 && std::isfinite(m_arrheniusSum)
+        && m_activationKelvin > 0) {
+        const double denominator = m_firstKelvinTerm - std::log(m_arrheniusSum / n);
         if (denominator > 0)
-            s.mkt = activationKelvin / denominator - KelvinOffset;
+            s.mkt = m_activationKelvin / denominator - KelvinOffset;
     }
-    s.secondsBelow = (a.millisecondsBelow + 500) / 1000;
-    s.secondsAbove = (a.millisecondsAbove + 500) / 1000;
-    s.excursions = a.excursions;
+    s.secondsBelow = (m_msBelow + 500) / 1000;
+    s.secondsAbove = (m_msAbove + 500) / 1000;
+    s.excursions = m_excursions;
     return s;
 }
 
 ObjectStatistics computeStatistics(const QVector<Reading>& readings,
     const TemperatureLimits& limits, double activationKelvin, qint64 withoutTemperature)
 {
-    // The same pass as the database's P_STATYSTYKI.
-    StatisticsAggregate a;
-    a.withoutTemperature = withoutTemperature;
-    int previousSide = 0;
-    for (qsizetype i = 0; i < readings.size(); ++i) {
-        const Reading& r = readings[i];
-        const double t = r.celsius;
-        if (i == 0) {
-            a.first = a.minAt = a.maxAt = r.time;
-            a.firstCelsius = a.min = a.max = t;
-        } else {
-            qint64 span = readings[i - 1].time.msecsTo(r.time);
-            if (previousSide < 0)
-                a.millisecondsBelow += span;
-            else if (previousSide > 0)
-                a.millisecondsAbove += span;
-            if (t < a.min) {
-                a.min = t;
-                a.minAt = r.time;
-            }
-            if (t > a.max) {
-                a.max = t;
-                a.maxAt = r.time;
-            }
-        }
-        ++a.count;
-        const double x = t - a.firstCelsius;
-        a.sum += x;
-        a.sumSquares += x * x;
-        const double firstKelvin = a.firstCelsius + KelvinOffset;
-        if (t + KelvinOffset <= 0 || firstKelvin <= 0)
-            a.belowAbsoluteZero = true;
-        else
-            a.arrheniusSum
-                += std::exp(activationKelvin / firstKelvin - activationKelvin / (t + KelvinOffset));
-        const int side = limits.isBelow(t) ? -1 : limits.isAbove(t) ? 1 : 0;
-        // A run starts where the previous reading was not beyond the same limit.
-        if (side != 0 && side != previousSide)
-            ++a.excursions;
-        previousSide = side;
-        a.last = r.time;
-    }
-    return finishStatistics(a, limits, activationKelvin);
+    StatisticsPass pass(limits, activationKelvin);
+    pass.addWithoutTemperature(withoutTemperature);
+    for (const Reading& r : readings)
+        pass.add(r.time.toMSecsSinceEpoch(), r.celsius);
+    return pass.finish();
 }

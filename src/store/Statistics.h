@@ -25,6 +25,7 @@ constexpr double DefaultActivationKelvin = 10000.0;
 struct Reading {
     QDateTime time;
     double celsius = 0.0;
+    bool operator==(const Reading&) const = default;
 };
 
 // The statistics of one object's marked results. Readings without a temperature (or a time) are
@@ -52,25 +53,55 @@ struct ObjectStatistics {
     ObjectStatistics inFahrenheit() const;
 };
 
-// What one pass over an object's readings in time order gathers (the database's procedure
-// P_STATYSTYKI or computeStatistics()); finishStatistics() makes the statistics of it, the same
-// for both roads. Sums are taken about the first temperature, which keeps their precision.
-struct StatisticsAggregate {
-    qint64 count = 0;
-    qint64 withoutTemperature = 0;
-    QDateTime first, last, minAt, maxAt;
-    double min = 0.0, max = 0.0;
-    double firstCelsius = 0.0;
-    double sum = 0.0; // Σ (Tᵢ − T₀)
-    double sumSquares = 0.0; // Σ (Tᵢ − T₀)²
-    double arrheniusSum = 0.0; // Σ exp(ΔH/R / T₀ − ΔH/R / Tᵢ), kelvin
-    bool belowAbsoluteZero = false;
-    qint64 millisecondsBelow = 0, millisecondsAbove = 0;
-    int excursions = 0;
-};
+// One pass over an object's readings in time order, the same for readings held in memory and
+// for rows straight from the database. Sums are taken about the first temperature, which keeps
+// their precision.
+class StatisticsPass {
+public:
+    // Readings of one temperature: how many, and the times of the first and the last of them.
+    struct Group {
+        double celsius = 0.0;
+        qint64 count = 0;
+        qint64 firstMs = 0, lastMs = 0;
+    };
+    // What a walk over the readings beyond the limits found (StatisticsQuery).
+    struct Beyond {
+        qint64 msBelow = 0, msAbove = 0;
+        int excursions = 0;
+    };
 
-ObjectStatistics finishStatistics(
-    const StatisticsAggregate& a, const TemperatureLimits& limits, double activationKelvin);
+    // The statistics of readings gathered by temperature, in any order, with the figures of the
+    // limits found apart: the same as add() for each reading in time order, but for the order of
+    // the additions in the sums.
+    static ObjectStatistics ofGroups(const QVector<Group>& groups, const TemperatureLimits& limits,
+        double activationKelvin, const Beyond& beyond, qint64 withoutTemperature);
+
+    StatisticsPass(const TemperatureLimits& limits, double activationKelvin);
+    // A reading: milliseconds since 1970-01-01 00:00 on the logger's clock (no zone, so no
+    // daylight saving shift enters a span) and degrees Celsius.
+    void add(qint64 msecs, double celsius);
+    void addWithoutTemperature(qint64 count = 1) { m_withoutTemperature += count; }
+    ObjectStatistics finish() const;
+
+private:
+    void start(qint64 msecs, double celsius);
+
+    TemperatureLimits m_limits;
+    double m_activationKelvin;
+    qint64 m_count = 0;
+    qint64 m_withoutTemperature = 0;
+    qint64 m_first = 0, m_last = 0, m_minAt = 0, m_maxAt = 0;
+    double m_min = 0.0, m_max = 0.0;
+    double m_firstCelsius = 0.0;
+    double m_firstKelvinTerm = 0.0; // ΔH/R / T₀
+    double m_sum = 0.0; // Σ (Tᵢ − T₀)
+    double m_sumSquares = 0.0; // Σ (Tᵢ − T₀)²
+    double m_arrheniusSum = 0.0; // Σ exp(ΔH/R / T₀ − ΔH/R / Tᵢ), kelvin
+    bool m_belowAbsoluteZero = false;
+    qint64 m_msBelow = 0, m_msAbove = 0;
+    int m_excursions = 0;
+    int m_previousSide = 0;
+};
 
 // The statistics of readings held in memory, which must be in time order; withoutTemperature is
 // passed through as counted by the caller.

@@ -1,17 +1,44 @@
 #include "store/StatisticsQuery.h"
 
+#include "store/ColumnTable.h"
+#include "store/FbCursor.h"
+
 #include <QSqlQuery>
-#include <QTimeZone>
-#include <cmath>
 
 namespace {
 
-// Time stamps travel as text so that no local zone touches them on the way.
-const QString Statement = QStringLiteral(
-    "select ILE, BEZ_TEMP, cast(PIERWSZY as varchar(30)), cast(OSTATNI as varchar(30)), "
-    "TMIN, cast(TMIN_CZAS as varchar(30)), TMAX, cast(TMAX_CZAS as varchar(30)), T0, SUMA, "
-    "SUMA_KW, SUMA_EXP, ZERO_ABS, PONIZEJ_MS, POWYZEJ_MS, PRZEKROCZENIA "
-    "from P_STATYSTYKI(?, ?, ?, ?)");
+// The marked results of an object in time order, the temperature as the decimal the logger sent,
+// through the engine's own client calls (the Qt driver would make a local QDateTime of each).
+const QString MarkedRows = QStringLiteral(
+    "select DATACZAS, cast(cast(DANE2 as numeric(18, 4)) as double precision) from WYNIKI "
+    "where IDOB = ? and REZI1 = 1 order by DATACZAS");
+
+// Calls use(time in ms, celsius) for every marked reading with a time and a temperature, in time
+// order, and returns how many have none. Rows come in blocks, so memory stays flat.
+template <typename Use> qint64 forMarkedRows(Database& db, int objectKey, Use use)
+{
+    FbCursor cursor(db.connection());
+    cursor.open(MarkedRows, { objectKey });
+    ColumnTable rows;
+    qint64 without = 0;
+    for (;;) {
+        rows.reset(cursor.types());
+        const int n = cursor.fetch(rows, 16384);
+        for (int r = 0; r < n; ++r) {
+            if (rows.isNull(r, 0) || rows.isNull(r, 1))
+                ++without;
+            else
+                use(qint64(rows.number(r, 0)), rows.number(r, 1));
+        }
+        if (!cursor.isOpen())
+            return without;
+    }
+}
+
+// The marked readings by stored temperature, each group with the decimal the logger sent.
+const QString Groups = QStringLiteral(
+    "select cast(cast(DANE2 as numeric(18, 4)) as double precision), count(*), count(DATACZAS), "
+    "min(DATACZAS), max(DATACZAS) from WYNIKI where IDOB = ? and REZI1 = 1 group by DANE2");
 
 QVariant limit(const std::optional<double>& v)
 {
@@ -22,61 +49,53 @@ QVariant limit(const std::optional<double>& v)
 
 namespace StatisticsQuery {
 
-double storedCelsius(double value) { return std::round(value * 10000.0) / 10000.0; }
-
-QDateTime zoneFreeTime(const QString& text)
-{
-    QString t = text.trimmed();
-    QDate date = QDate::fromString(t.left(10), Qt::ISODate);
-    QTime time = QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid())
-        return {};
-    // Firebird keeps tenths of a millisecond.
-    double fraction = t.size() > 20 ? (QStringLiteral("0") + t.mid(19)).toDouble() : 0.0;
-    return QDateTime(date, time.addMSecs(int(fraction * 1000.0)), Qt::UTC);
-}
-
 ObjectStatistics objectStatistics(
     Database& db, int objectKey, const TemperatureLimits& limits, double activationKelvin)
 {
-    StatisticsAggregate a;
-    db.exec(Statement, { objectKey, limit(limits.lower), limit(limits.upper), activationKelvin },
-        [&a](QSqlQuery& q) {
-            if (!q.next())
-                return;
-            a.count = q.value(0).toLongLong();
-            a.withoutTemperature = q.value(1).toLongLong();
-            if (a.count == 0)
-                return;
-            a.first = zoneFreeTime(q.value(2).toString());
-            a.last = zoneFreeTime(q.value(3).toString());
-            a.min = q.value(4).toDouble();
-            a.minAt = zoneFreeTime(q.value(5).toString());
-            a.max = q.value(6).toDouble();
-            a.maxAt = zoneFreeTime(q.value(7).toString());
-            a.firstCelsius = q.value(8).toDouble();
-            a.sum = q.value(9).toDouble();
-            a.sumSquares = q.value(10).toDouble();
-            a.arrheniusSum = q.value(11).toDouble();
-            a.belowAbsoluteZero = q.value(12).toLongLong() > 0;
-            a.millisecondsBelow = q.value(13).toLongLong();
-            a.millisecondsAbove = q.value(14).toLongLong();
-            a.excursions = q.value(15).toInt();
-        });
-    return finishStatistics(a, limits, activationKelvin);
+    // A logger reports tenths of a degree, so a few hundred temperatures stand for any number of
+    // readings: the engine groups them far faster than anything can visit every reading in time
+    // order (an index walk alone takes longer than the whole of this).
+    FbCursor cursor(db.connection());
+    cursor.open(Groups, { objectKey });
+    ColumnTable rows;
+    QVector<StatisticsPass::Group> groups;
+    qint64 without = 0;
+    bool beyond = false;
+    while (cursor.isOpen()) {
+        rows.reset(cursor.types());
+        const int n = cursor.fetch(rows, 4096);
+        for (int r = 0; r < n; ++r) {
+            const qint64 all = qint64(rows.number(r, 1));
+            const qint64 timed = qint64(rows.number(r, 2));
+            if (rows.isNull(r, 0)) {
+                without += all;
+                continue;
+            }
+            without += all - timed;
+            if (timed == 0)
+                continue;
+            const double celsius = rows.number(r, 0);
+            beyond = beyond || limits.isOutside(celsius);
+            groups.append({ celsius, timed, qint64(rows.number(r, 3)), qint64(rows.number(r, 4)) });
+        }
+    }
+    StatisticsPass::Beyond b;
+    if (beyond)
+        db.exec(QStringLiteral("select PONIZEJ_MS, POWYZEJ_MS, PRZEKROCZENIA "
+                               "from P_PRZEKROCZENIA(?, ?, ?)"),
+            { objectKey, limit(limits.lower), limit(limits.upper) }, [&b](QSqlQuery& q) {
+                if (q.next())
+                    b = { q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt() };
+            });
+    return StatisticsPass::ofGroups(groups, limits, activationKelvin, b, without);
 }
 
 QVector<Reading> markedReadings(Database& db, int objectKey)
 {
     QVector<Reading> readings;
-    db.exec(QStringLiteral("select cast(DATACZAS as varchar(30)), DANE2 from WYNIKI "
-                           "where IDOB = ? and REZI1 = 1 and DANE2 is not null "
-                           "and DATACZAS is not null order by DATACZAS"),
-        { objectKey }, [&readings](QSqlQuery& q) {
-            while (q.next())
-                readings.append(
-                    { zoneFreeTime(q.value(0).toString()), storedCelsius(q.value(1).toDouble()) });
-        });
+    forMarkedRows(db, objectKey, [&readings](qint64 ms, double celsius) {
+        readings.append({ QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), celsius });
+    });
     return readings;
 }
 

@@ -42,6 +42,11 @@ QProcessEnvironment freshHome(const QTemporaryDir& home)
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    // A sanitized build's settings travel along (the engine's own leaks are not ours to report).
+    const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : outer.keys())
+        if (name.endsWith(QLatin1String("SAN_OPTIONS")))
+            env.insert(name, outer.value(name));
     return env;
 }
 

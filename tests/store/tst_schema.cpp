@@ -209,6 +209,8 @@ private slots:
                         before = step.version - 1;
                 }
                 QVERIFY(before > 0);
+                // The limits walk names the temperature index in its plan.
+                db.exec(QStringLiteral("drop procedure P_PRZEKROCZENIA"));
                 for (const char* index :
                     { "IX_WYNIKI_OB_CZAS_DESC", "IX_WYNIKI_OB_DANE2", "IX_WYNIKI_OB_DANE2_DESC" })
                     db.exec(QStringLiteral("drop index ") + QLatin1String(index));

@@ -3,6 +3,9 @@
 #include "store/StatisticsQuery.h"
 #include "support/TestDatabase.h"
 
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimeZone>
 #include <QtTest>
 #include <cmath>
@@ -238,6 +241,84 @@ private slots:
             qPrintable(QString::number(*stored.mkt, 'g', 17)));
     }
 
+    // Many runs of every kind: the database walks only the readings beyond a limit, the memory
+    // road every reading in turn; they must agree to the reading. Tenths wander about the limits,
+    // uneven steps, results without a temperature and unmarked rows in between.
+    void roadsAgreeOnManyRuns_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::newRow("both limits") << 1u << 2.0 << 8.0;
+        QTest::newRow("lower only") << 2u << 3.5 << None;
+        QTest::newRow("upper only") << 3u << None << 6.4;
+        QTest::newRow("narrow band, runs switch sides") << 4u << 4.9 << 5.1;
+    }
+
+    void roadsAgreeOnManyRuns()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        const TemperatureLimits limits = limitsOf(lower, upper);
+        QRandomGenerator random(seed);
+        const int object = m_nextObject++;
+        m_db->exec(QStringLiteral("insert into OBIEKTY (IDOB, IDDEV, IDO_INDEV, NAZWA_DEV, REZI2) "
+                                  "values (?, 14, ?, 'R', 1)"),
+            { object, object });
+        QVector<Reading> readings;
+        qint64 without = 0;
+        int tenths = 50;
+        int minute = 0;
+        QSqlDatabase c = m_db->connection();
+        QVERIFY(c.transaction());
+        QSqlQuery insert(c);
+        insert.prepare(QStringLiteral("insert into WYNIKI (IDOB, DATACZAS, DANE2, REZI1) values "
+                                      "(?, dateadd(? minute to timestamp '2024-03-31 01:30:00'), "
+                                      "?, ?)"));
+        for (int i = 0; i < 3000; ++i) {
+            minute += 1 + int(random.bounded(30));
+            // Noise about a slow swing from 1 to 9 degrees, so the limits are crossed often.
+            const int swing = 50 + int(40 * std::sin(i / 40.0));
+            tenths += int(random.bounded(7)) - 3 + (swing > tenths ? 2 : swing < tenths ? -2 : 0);
+            const bool marked = random.bounded(10) != 0;
+            const bool hasTemperature = random.bounded(20) != 0;
+            const double celsius = tenths / 10.0;
+            insert.addBindValue(object);
+            insert.addBindValue(minute);
+            insert.addBindValue(hasTemperature ? QVariant(celsius) : QVariant());
+            insert.addBindValue(marked ? 1 : 0);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            if (!marked)
+                continue;
+            if (hasTemperature)
+                readings.append({ Start.addSecs(60 * minute), celsius });
+            else
+                ++without;
+        }
+        QVERIFY(c.commit());
+
+        const ObjectStatistics memory
+            = computeStatistics(readings, limits, DefaultActivationKelvin, without);
+        const ObjectStatistics stored = StatisticsQuery::objectStatistics(*m_db, object, limits);
+        QVERIFY2(memory.excursions > 20, "too few runs to tell the roads apart");
+        QCOMPARE(stored.count, memory.count);
+        QCOMPARE(stored.withoutTemperature, memory.withoutTemperature);
+        QCOMPARE(stored.first, memory.first);
+        QCOMPARE(stored.last, memory.last);
+        QCOMPARE(stored.min, memory.min);
+        QCOMPARE(stored.minAt, memory.minAt);
+        QCOMPARE(stored.max, memory.max);
+        QCOMPARE(stored.maxAt, memory.maxAt);
+        QVERIFY(std::abs(stored.mean - memory.mean) < 1e-9);
+        QVERIFY(stored.stddev && std::abs(*stored.stddev - *memory.stddev) < 1e-9);
+        QVERIFY(stored.mkt && std::abs(*stored.mkt - *memory.mkt) < 1e-9);
+        QCOMPARE(stored.secondsBelow, memory.secondsBelow);
+        QCOMPARE(stored.secondsAbove, memory.secondsAbove);
+        QCOMPARE(stored.excursions, memory.excursions);
+        QCOMPARE(StatisticsQuery::markedReadings(*m_db, object), readings);
+    }
+
     // Far below the usual range the plain sum would underflow to zero; at absolute zero there is
     // no such temperature at all.
     void meanKineticTemperatureLimits()
@@ -262,7 +343,6 @@ private slots:
         QCOMPARE(s.min, -20.1);
         QCOMPARE(s.max, 36.6);
         QVERIFY(std::abs(s.mean - 37.8 / 3) < 1e-12);
-        QCOMPARE(StatisticsQuery::storedCelsius(double(21.3f)), 21.3);
     }
 
     void fahrenheit()

@@ -103,7 +103,15 @@ ReportPreview::ReportPreview(QWidget* parent)
     m_view->setFocus();
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview()
+{
+    // The zoom box loses its focus while the base class deletes it and would call back into
+    // what is no longer a preview.
+    if (m_zoomBox) {
+        m_zoomBox->disconnect(this);
+        m_zoomBox->lineEdit()->disconnect(this);
+    }
+}
 
 void ReportPreview::buildToolBar()
 {
