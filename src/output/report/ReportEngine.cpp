@@ -202,6 +202,8 @@ private:
         if (m_footer)
             emitBand(
                 *m_footer, m_design.page.height - m_design.page.bottomMargin - m_footer->height);
+        // A page's items grow by doubling; a million-row report would keep a quarter spare.
+        m_out.pages.last().items.squeeze();
     }
 
     // Prints a band below the last one, on a new page when it does not fit. A band higher
