@@ -8,6 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+// Empty reads in a row, without data between, that count as a hang-up although the line has not
+// flagged one: a purge empties the kernel's buffer at most once per arrival.
+constexpr int MaxEmptyReads = 100;
+} // namespace
+
 TtyReceiver::TtyReceiver(int fd)
     : m_fd(fd)
 {
@@ -30,6 +36,7 @@ TtyReceiver::~TtyReceiver()
 void TtyReceiver::run()
 {
     char chunk[8192];
+    int emptyReads = 0;
     for (;;) {
         pollfd fds[2] = { { m_fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
         const int ready = ::poll(fds, 2, -1);
@@ -43,6 +50,7 @@ void TtyReceiver::run()
         // Read under the lock: a purge then either sees these bytes queued or never sees them.
         const ssize_t n = ready > 0 ? ::read(m_fd, chunk, sizeof chunk) : -1;
         if (n > 0) {
+            emptyReads = 0;
             if (m_head == m_queue.size()) {
                 m_queue.clear();
                 m_head = 0;
@@ -52,9 +60,12 @@ void TtyReceiver::run()
             m_arrived.notify_all();
             continue;
         }
-        const bool spurious = n < 0 && (errno == EAGAIN || errno == EINTR)
-            && !(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL));
-        if (spurious)
+        const bool hangUpFlag = fds[0].revents & (POLLHUP | POLLERR | POLLNVAL);
+        // A raw tty (no minimum count, no time-out) reads 0 bytes when a purge took the bytes
+        // that woke us; only a descriptor that keeps reading nothing is gone.
+        const bool empty = n == 0 && ++emptyReads < MaxEmptyReads;
+        const bool spurious = n < 0 && (errno == EAGAIN || errno == EINTR);
+        if (!hangUpFlag && (empty || spurious))
             continue;
         // End of file, EIO or a hang-up flag: the device is gone and will send nothing more.
         // Returning (rather than polling on) keeps a dead descriptor from spinning the thread.

@@ -6,18 +6,22 @@
 #include "device/DeviceProtocol.h"
 #include "device/FTDIchip.h"
 #include "device/TtyD2xx.h"
+#include "device/TtyReceiver.h"
 #include "support/PtyLogger.h"
 
+#include "device/TtyReceiver.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <QtTest>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -272,6 +276,52 @@ private slots:
         m_chip->closeDevice();
         QVERIFY(!m_chip->fconnected);
         QVERIFY(m_chip->openDeviceBySerial("PPKH0001")); // the exclusive hold went with the close
+    }
+
+    // A purge while bytes arrive: the receiving thread may wake for bytes the purge then throws
+    // away, and its read finds nothing (a raw tty reads 0 bytes then, as after a hang-up). The
+    // line must stay up and carry what comes next.
+    void purgeRacingArrivalsKeepsTheLine()
+    {
+        openLogger();
+        for (int i = 0; i < 100; ++i) {
+            QCOMPARE(::write(m_master, "straggler", 9), ssize_t(9));
+            if (i % 2)
+                QThread::usleep(20 + (i % 7) * 10);
+            QVERIFY2(m_chip->purgeQueue(fReceiveQueue), qPrintable(QString::number(i)));
+        }
+        int waiting = -1;
+        QVERIFY(m_chip->getReceiveQueueStatus(waiting));
+        QCOMPARE(::write(m_master, kIdentity.constData(), std::size_t(kIdentity.size())),
+            ssize_t(kIdentity.size()));
+        QCOMPARE(waitForQueue(int(kIdentity.size())), int(kIdentity.size()));
+    }
+
+    // The same without the race: a zero-length message wakes the reader and reads as 0 bytes,
+    // as a raw tty after a purge does. Nothing is lost and the line stays up; a peer that has
+    // gone (every read empty, no hang-up flag) still ends it.
+    void emptyReadIsNoHangUp()
+    {
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, pair), 0);
+        {
+            TtyReceiver receiver(pair[0]);
+            QVERIFY(receiver.started());
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(::send(pair[1], "", 0, 0), ssize_t(0));
+            QCOMPARE(::send(pair[1], "abc", 3, 0), ssize_t(3));
+            char buffer[3];
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            QCOMPARE(receiver.take(buffer, 3, deadline), qint64(3));
+            QCOMPARE(QByteArray(buffer, 3), QByteArray("abc"));
+            QVERIFY(!receiver.hungUp());
+
+            ::shutdown(pair[1], SHUT_WR);
+            QTRY_VERIFY_WITH_TIMEOUT(receiver.hungUp(), 2000);
+            QCOMPARE(receiver.take(buffer, 1, std::chrono::steady_clock::now()), qint64(-1));
+        }
+        ::close(pair[0]);
+        ::close(pair[1]);
     }
 
     // Replies around the kernel's 4095-byte tty buffer, with the program busy elsewhere while
