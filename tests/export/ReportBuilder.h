@@ -22,7 +22,7 @@ struct ReportBuilder {
         PreparedItem it;
         it.type = PreparedItem::Type::Text;
         it.bandKind = kind;
-        it.objectName = name;
+        it.setNames({}, name);
         it.rect = rect;
         it.text = text;
         it.alignment = quint16(align);

@@ -33,7 +33,7 @@ QVector<Cell> itemsOf(const PreparedReport& r, const QString& objectName, int pa
         if (page >= 0 && p != page)
             continue;
         for (const PreparedItem& it : r.pages[p].items) {
-            if (it.objectName == objectName)
+            if (it.objectName() == objectName)
                 out.append({ it.text, it.rect });
         }
     }

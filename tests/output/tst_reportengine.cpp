@@ -379,7 +379,7 @@ private slots:
         PreparedReport r = engine(e, listTemplate(printIfDetailEmpty)).prepare();
         QStringList seen;
         for (const PreparedItem& it : r.pages[0].items) {
-            if (it.objectName == u"GroupText")
+            if (it.objectName() == u"GroupText")
                 seen << it.text;
         }
         QCOMPARE(seen, groups);
@@ -432,8 +432,8 @@ private slots:
         QMap<QString, BandKind> kinds;
         QSet<quint32> rowBands;
         for (const PreparedItem& it : r.pages[0].items) {
-            kinds.insert(it.objectName, it.bandKind);
-            if (it.objectName == u"RowText")
+            kinds.insert(it.objectName(), it.bandKind);
+            if (it.objectName() == u"RowText")
                 rowBands.insert(it.bandNumber);
         }
         QCOMPARE(kinds.value(QStringLiteral("GroupText")), BandKind::MasterData);
@@ -463,7 +463,7 @@ private slots:
         PreparedReport r = e.prepare();
         QCOMPARE(seen, QSizeF(30, 10));
         auto it = std::find_if(r.pages[0].items.begin(), r.pages[0].items.end(),
-            [](const PreparedItem& i) { return i.objectName == u"PictureChart"; });
+            [](const PreparedItem& i) { return i.objectName() == u"PictureChart"; });
         QVERIFY(it != r.pages[0].items.end());
         QVERIFY(std::holds_alternative<QPicture>(r.pictures[it->picture]));
         // Drawn into its box: 5 + 60 .. 5 + 90 mm across at 10 dpi-mm.
@@ -515,7 +515,7 @@ private slots:
                 QCOMPARE(b.text, a.text);
                 QCOMPARE(b.rect, a.rect);
                 QCOMPARE(b.bandKind, a.bandKind);
-                QCOMPARE(b.objectName, a.objectName);
+                QCOMPARE(b.objectName(), a.objectName());
             }
             QCOMPARE(ReportPainter::renderPage(back, p, 96), ReportPainter::renderPage(r, p, 96));
         }

@@ -26,7 +26,7 @@ QStringList textsOf(const PreparedReport& r, const QString& objectName)
     QStringList out;
     for (const PreparedPage& page : r.pages) {
         for (const PreparedItem& it : page.items) {
-            if (it.objectName == objectName)
+            if (it.objectName() == objectName)
                 out.append(it.text);
         }
     }
@@ -198,7 +198,7 @@ private slots:
         QVector<QColor> colours;
         for (const PreparedPage& page : r.pages) {
             for (const PreparedItem& it : page.items) {
-                if (it.objectName == u"MemoVerdict")
+                if (it.objectName() == u"MemoVerdict")
                     colours.append(r.styles.at(it.style).color);
             }
         }
@@ -209,7 +209,7 @@ private slots:
         db().exec(QStringLiteral("update LIMITY set GORNY = 7.5 where IDOB = 3"));
         const PreparedReport failed = m_report->setupAndPrepare();
         for (const PreparedItem& it : failed.pages[1].items) {
-            if (it.objectName == u"MemoVerdict")
+            if (it.objectName() == u"MemoVerdict")
                 QCOMPARE(failed.styles.at(it.style).color, QColor(200, 0, 0));
         }
     }
@@ -271,7 +271,7 @@ private slots:
         const PreparedReport r = m_report->setupAndPrepare();
         int charts = 0;
         for (const PreparedItem& it : r.pages[0].items) {
-            if (it.objectName != u"PictureObjectChart")
+            if (it.objectName() != u"PictureObjectChart")
                 continue;
             ++charts;
             const QPicture* picture = std::get_if<QPicture>(&r.pictures.at(it.picture));

@@ -22,7 +22,7 @@ QStringList texts(const ReportPreview* preview, const QString& objectName)
     QStringList out;
     for (const PreparedPage& page : preview->report().pages) {
         for (const PreparedItem& it : page.items) {
-            if (it.objectName == objectName)
+            if (it.objectName() == objectName)
                 out.append(it.text);
         }
     }

@@ -171,7 +171,7 @@ private slots:
         QStringList cells;
         for (const PreparedPage& page : report.pages) {
             for (const PreparedItem& item : page.items) {
-                if (item.objectName == QLatin1String("Memo8"))
+                if (item.objectName() == QLatin1String("Memo8"))
                     cells << item.text;
             }
         }

@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 quint16 PreparedReport::styleIndex(const TextStyle& style)
 {
@@ -32,6 +34,29 @@ quint16 PreparedReport::addPicture(const PictureContent& picture)
         throw ReportError(QStringLiteral("The report holds too many pictures."));
     pictures.append(picture);
     return static_cast<quint16>(pictures.size() - 1);
+}
+
+const ItemNames* ItemNames::none()
+{
+    static const ItemNames empty;
+    return &empty;
+}
+
+const ItemNames* ItemNames::intern(const QString& band, const QString& object)
+{
+    if (band.isEmpty() && object.isEmpty())
+        return none();
+    struct Less {
+        bool operator()(const ItemNames& a, const ItemNames& b) const
+        {
+            return a.band != b.band ? a.band < b.band : a.object < b.object;
+        }
+    };
+    // A set's elements never move, so the pointers handed out stay valid.
+    static std::mutex mutex;
+    static std::set<ItemNames, Less> pool;
+    std::lock_guard lock(mutex);
+    return &*pool.insert({ band, object }).first;
 }
 
 namespace {
@@ -65,17 +90,19 @@ void writeItem(QDataStream& out, const PreparedItem& it)
 {
     out << quint8(it.type) << quint8(it.bandKind) << it.wordWrap << it.stretch << it.center
         << it.style << it.picture << it.alignment << it.bandNumber << it.rect << it.text
-        << it.objectName << it.bandName << it.startColor << it.endColor << quint8(it.direction);
+        << it.objectName() << it.bandName() << it.startColor << it.endColor << quint8(it.direction);
 }
 
 void readItem(QDataStream& in, PreparedItem& it, quint32 version)
 {
     quint8 type = 0, kind = 0, direction = 0;
+    QString objectName, bandName;
     in >> type >> kind >> it.wordWrap;
     if (version >= 2)
         in >> it.stretch >> it.center;
     in >> it.style >> it.picture >> it.alignment >> it.bandNumber >> it.rect >> it.text
-        >> it.objectName >> it.bandName >> it.startColor >> it.endColor >> direction;
+        >> objectName >> bandName >> it.startColor >> it.endColor >> direction;
+    it.setNames(bandName, objectName);
     it.type = PreparedItem::Type(type);
     // The first version kept a picture's stretch in wordWrap and its centring in alignment.
     if (version < 2 && it.type == PreparedItem::Type::Picture) {

@@ -9,6 +9,18 @@
 // refer to a shared style and pictures to a shared picture, so a long report holds each font
 // and each logo once. Every item knows the band it stood on (kind, name and the running number
 // of the printed band); the data exports rebuild headings and rows from the kind and the name.
+// The band and object an item was printed from. A template has a few dozen such pairs and a
+// long report millions of items: each pair is kept once for the whole program (intern()), and
+// items point to it.
+struct ItemNames {
+    QString band;
+    QString object;
+
+    // The one copy of this pair; it lives as long as the program.
+    static const ItemNames* intern(const QString& band, const QString& object);
+    static const ItemNames* none();
+};
+
 struct PreparedItem {
     enum class Type : quint8 { Text, Picture, Fill };
 
@@ -19,6 +31,9 @@ struct PreparedItem {
     // or, centred, from the box's centre.
     bool stretch = true;
     bool center = false;
+    // Fill: a gradient from the first to the second colour (a bit-field: it packs beside the
+    // flags instead of taking room of its own in each of a million items)
+    Qt::Orientation direction : 3 = Qt::Vertical;
     quint16 style = 0; // Text: index into PreparedReport::styles
     quint16 picture = 0; // Picture: index into PreparedReport::pictures
     quint16 alignment = Qt::AlignLeft | Qt::AlignTop; // Text
@@ -27,14 +42,17 @@ struct PreparedItem {
     quint32 bandNumber = 0;
     QRectF rect;
     QString text;
-    QString objectName;
-    QString bandName;
-    // Fill: a gradient from the first to the second colour
-    QRgb startColor = 0;
+    const ItemNames* names = ItemNames::none();
+    QRgb startColor = 0; // Fill
     QRgb endColor = 0;
-    Qt::Orientation direction = Qt::Vertical;
 
     Qt::Alignment align() const { return Qt::Alignment(alignment); }
+    const QString& objectName() const { return names->object; }
+    const QString& bandName() const { return names->band; }
+    void setNames(const QString& band, const QString& object)
+    {
+        names = ItemNames::intern(band, object);
+    }
 };
 
 struct PreparedPage {

@@ -274,10 +274,25 @@ private:
             printBand(*footer);
     }
 
+    // The shared names of a band's objects, looked up once per band rather than once per item.
+    const QVector<const ItemNames*>& namesOf(const ReportBand& band, qsizetype bandIndex)
+    {
+        if (m_names.size() <= bandIndex)
+            m_names.resize(bandIndex + 1);
+        QVector<const ItemNames*>& names = m_names[bandIndex];
+        if (names.size() != band.objects.size()) {
+            names.clear();
+            for (const ReportObject& o : band.objects)
+                names.append(ItemNames::intern(band.name, o.name));
+        }
+        return names;
+    }
+
     void emitBand(const ReportBand& band, double top)
     {
         const qsizetype bandIndex = &band - m_design.bands.constData();
         const QVector<MemoText>& texts = m_engine.m_texts[bandIndex];
+        const QVector<const ItemNames*>& names = namesOf(band, bandIndex);
         PreparedPage& page = m_out.pages.last();
         const double left = m_design.page.leftMargin;
         const quint32 number = m_bandNumber++;
@@ -291,9 +306,9 @@ private:
             }
             PreparedItem it;
             it.bandKind = band.kind;
-            it.bandName = band.name;
             it.bandNumber = number;
-            it.objectName = obj->name;
+            it.names = obj->name == band.objects[i].name ? names[i]
+                                                         : ItemNames::intern(band.name, obj->name);
             it.rect = obj->rect.translated(left, top);
             switch (obj->type) {
             case ReportObject::Type::Memo: {
@@ -360,6 +375,7 @@ private:
 
     const ReportEngine& m_engine;
     const ReportTemplate& m_design;
+    QVector<QVector<const ItemNames*>> m_names;
     const QDateTime m_now;
     PreparedReport m_out;
     const ReportBand* m_footer = nullptr;
