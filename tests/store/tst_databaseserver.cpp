@@ -385,10 +385,15 @@ private:
     void stopMidImport()
     {
         QTemporaryDir serverDir;
+        // The script waits up to a minute for the server and two for its first login.
         auto server = [&](const char* command) {
             QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
             p.start(serverScript(), { QString::fromLatin1(command), serverDir.path() });
-            return p.waitForFinished(30000) && p.exitCode() == 0;
+            const bool ok = p.waitForFinished(200000) && p.exitCode() == 0;
+            if (!ok)
+                qWarning("%s", p.readAll().constData());
+            return ok;
         };
         QVERIFY(server("start"));
         auto stop = qScopeGuard([&] { server("stop"); });
