@@ -45,6 +45,30 @@ void StatisticsPass::start(qint64 msecs, double celsius)
         m_belowAbsoluteZero = true;
 }
 
+void StatisticsPass::addTemperature(double t, qint64 count, qint64 firstMs, qint64 lastMs)
+{
+    const double n = double(count);
+    const double x = t - m_firstCelsius;
+    m_count += count;
+    m_sum += n * x;
+    m_sumSquares += n * x * x;
+    if (t + KelvinOffset <= 0)
+        m_belowAbsoluteZero = true;
+    else if (!m_belowAbsoluteZero)
+        m_arrheniusSum += n * std::exp(m_firstKelvinTerm - m_activationKelvin / (t + KelvinOffset));
+    // The first reading of an extreme gives its time; groups may come in any order, and two
+    // stored values may round to one temperature.
+    if (t < m_min || (t == m_min && firstMs < m_minAt)) {
+        m_min = t;
+        m_minAt = firstMs;
+    }
+    if (t > m_max || (t == m_max && firstMs < m_maxAt)) {
+        m_max = t;
+        m_maxAt = firstMs;
+    }
+    m_last = std::max(m_last, lastMs);
+}
+
 void StatisticsPass::add(qint64 msecs, double t)
 {
     if (m_count == 0) {
@@ -55,29 +79,13 @@ void StatisticsPass::add(qint64 msecs, double t)
             m_msBelow += span;
         else if (m_previousSide > 0)
             m_msAbove += span;
-        if (t < m_min) {
-            m_min = t;
-            m_minAt = msecs;
-        }
-        if (t > m_max) {
-            m_max = t;
-            m_maxAt = msecs;
-        }
     }
-    ++m_count;
-    const double x = t - m_firstCelsius;
-    m_sum += x;
-    m_sumSquares += x * x;
-    if (t + KelvinOffset <= 0)
-        m_belowAbsoluteZero = true;
-    else if (!m_belowAbsoluteZero)
-        m_arrheniusSum += std::exp(m_firstKelvinTerm - m_activationKelvin / (t + KelvinOffset));
+    addTemperature(t, 1, msecs, msecs);
     const int side = m_limits.isBelow(t) ? -1 : m_limits.isAbove(t) ? 1 : 0;
     // A run starts where the previous reading was not beyond the same limit.
     if (side != 0 && side != m_previousSide)
         ++m_excursions;
     m_previousSide = side;
-    m_last = msecs;
 }
 
 ObjectStatistics StatisticsPass::ofGroups(const QVector<Group>& groups,
@@ -94,31 +102,9 @@ ObjectStatistics StatisticsPass::ofGroups(const QVector<Group>& groups,
         return p.finish();
     // The sums are taken about the first reading's temperature, as add() takes them.
     p.start(first->firstMs, first->celsius);
-    for (const Group& g : groups) {
-        if (g.count <= 0)
-            continue;
-        const double n = double(g.count);
-        const double t = g.celsius;
-        const double x = t - p.m_firstCelsius;
-        p.m_count += g.count;
-        p.m_sum += n * x;
-        p.m_sumSquares += n * x * x;
-        if (t + KelvinOffset <= 0)
-            p.m_belowAbsoluteZero = true;
-        else if (!p.m_belowAbsoluteZero)
-            p.m_arrheniusSum
-                += n * std::exp(p.m_firstKelvinTerm - activationKelvin / (t + KelvinOffset));
-        // Two stored values may round to one temperature: the earlier first reading wins.
-        if (t < p.m_min || (t == p.m_min && g.firstMs < p.m_minAt)) {
-            p.m_min = t;
-            p.m_minAt = g.firstMs;
-        }
-        if (t > p.m_max || (t == p.m_max && g.firstMs < p.m_maxAt)) {
-            p.m_max = t;
-            p.m_maxAt = g.firstMs;
-        }
-        p.m_last = std::max(p.m_last, g.lastMs);
-    }
+    for (const Group& g : groups)
+        if (g.count > 0)
+            p.addTemperature(g.celsius, g.count, g.firstMs, g.lastMs);
     p.m_msBelow = beyond.msBelow;
     p.m_msAbove = beyond.msAbove;
     p.m_excursions = beyond.excursions;

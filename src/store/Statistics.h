@@ -53,9 +53,9 @@ struct ObjectStatistics {
     ObjectStatistics inFahrenheit() const;
 };
 
-// One pass over an object's readings in time order, the same for readings held in memory and
-// for rows straight from the database. Sums are taken about the first temperature, which keeps
-// their precision.
+// The statistics of an object's readings: one pass over them in time order (add()), or their
+// groups by temperature with the limits' figures found apart (ofGroups()). Both roads share the
+// sums, which are taken about the first temperature to keep their precision.
 class StatisticsPass {
 public:
     // Readings of one temperature: how many, and the times of the first and the last of them.
@@ -85,6 +85,8 @@ public:
 
 private:
     void start(qint64 msecs, double celsius);
+    // count readings of one temperature, the first and the last of them at these times.
+    void addTemperature(double celsius, qint64 count, qint64 firstMs, qint64 lastMs);
 
     TemperatureLimits m_limits;
     double m_activationKelvin;

@@ -7,33 +7,13 @@
 
 namespace {
 
-// The marked results of an object in time order, the temperature as the decimal the logger sent,
-// through the engine's own client calls (the Qt driver would make a local QDateTime of each).
-const QString MarkedRows = QStringLiteral(
+// The marked readings of an object that have a time and a temperature, in time order, the
+// temperature as the decimal the logger sent; through the engine's own client calls (the Qt
+// driver would make a local QDateTime of each).
+const QString MarkedReadings = QStringLiteral(
     "select DATACZAS, cast(cast(DANE2 as numeric(18, 4)) as double precision) from WYNIKI "
-    "where IDOB = ? and REZI1 = 1 order by DATACZAS");
-
-// Calls use(time in ms, celsius) for every marked reading with a time and a temperature, in time
-// order, and returns how many have none. Rows come in blocks, so memory stays flat.
-template <typename Use> qint64 forMarkedRows(Database& db, int objectKey, Use use)
-{
-    FbCursor cursor(db.connection());
-    cursor.open(MarkedRows, { objectKey });
-    ColumnTable rows;
-    qint64 without = 0;
-    for (;;) {
-        rows.reset(cursor.types());
-        const int n = cursor.fetch(rows, 16384);
-        for (int r = 0; r < n; ++r) {
-            if (rows.isNull(r, 0) || rows.isNull(r, 1))
-                ++without;
-            else
-                use(qint64(rows.number(r, 0)), rows.number(r, 1));
-        }
-        if (!cursor.isOpen())
-            return without;
-    }
-}
+    "where IDOB = ? and REZI1 = 1 and DATACZAS is not null and DANE2 is not null "
+    "order by DATACZAS");
 
 // The marked readings by stored temperature, each group with the decimal the logger sent.
 const QString Groups = QStringLiteral(
@@ -92,10 +72,18 @@ ObjectStatistics objectStatistics(
 
 QVector<Reading> markedReadings(Database& db, int objectKey)
 {
+    FbCursor cursor(db.connection());
+    cursor.open(MarkedReadings, { objectKey });
+    ColumnTable rows;
     QVector<Reading> readings;
-    forMarkedRows(db, objectKey, [&readings](qint64 ms, double celsius) {
-        readings.append({ QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), celsius });
-    });
+    // In blocks, so that only the readings themselves grow with the object.
+    while (cursor.isOpen()) {
+        rows.reset(cursor.types());
+        const int n = cursor.fetch(rows, 16384);
+        for (int r = 0; r < n; ++r)
+            readings.append({ QDateTime::fromMSecsSinceEpoch(qint64(rows.number(r, 0)), Qt::UTC),
+                rows.number(r, 1) });
+    }
     return readings;
 }
 

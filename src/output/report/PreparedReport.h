@@ -5,10 +5,6 @@
 #include <QIODevice>
 #include <QSizeF>
 
-// One thing drawn on a prepared page, in millimetres from the page's top left corner. Texts
-// refer to a shared style and pictures to a shared picture, so a long report holds each font
-// and each logo once. Every item knows the band it stood on (kind, name and the running number
-// of the printed band); the data exports rebuild headings and rows from the kind and the name.
 // The band and object an item was printed from. A template has a few dozen such pairs and a
 // long report millions of items: each pair is kept once for the whole program (intern()), and
 // items point to it.
@@ -21,6 +17,10 @@ struct ItemNames {
     static const ItemNames* none();
 };
 
+// One thing drawn on a prepared page, in millimetres from the page's top left corner. Texts
+// refer to a shared style and pictures to a shared picture, so a long report holds each font
+// and each logo once. Every item knows the band it stood on (kind, name and the running number
+// of the printed band); the data exports rebuild headings and rows from the kind and the name.
 struct PreparedItem {
     enum class Type : quint8 { Text, Picture, Fill };
 

@@ -307,8 +307,10 @@ private:
             PreparedItem it;
             it.bandKind = band.kind;
             it.bandNumber = number;
-            it.names = obj->name == band.objects[i].name ? names[i]
-                                                         : ItemNames::intern(band.name, obj->name);
+            // A name changed before printing is looked up; the template's own come from the list.
+            it.names = obj == &band.objects[i] || obj->name == band.objects[i].name
+                ? names[i]
+                : ItemNames::intern(band.name, obj->name);
             it.rect = obj->rect.translated(left, top);
             switch (obj->type) {
             case ReportObject::Type::Memo: {
